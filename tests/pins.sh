@@ -30,8 +30,14 @@ builder() { # TMPDIR LINE...
 		echo "Installed-Build-Depends:"
 		printf ' %s\n' "$@"
 	} >"$scratch/pins"
-	TMPDIR=$tmp SOURCE_DATE_EPOCH=0 /usr/bin/python3 -I -B "$source/scripts/documents" builder --pins "$scratch/pins" \
-		"$scratch/sigsend-0.0.0.tar.gz" "$(printf '%040d' 0)" "$scratch/set" >"$scratch/said" 2>&1
+	# shellcheck disable=SC2016 # Python's text, not the shell's
+	TMPDIR=$tmp SOURCE_DATE_EPOCH=0 /usr/bin/python3 -I -B -c '
+import sys
+sys.path.insert(0, sys.argv[1] + "/scripts")
+from documents import base, root
+sys.exit(base.command("scripts/builder", lambda a: root.build(*a[:3], pins=a[3]), sys.argv[2:]))' \
+		"$source" "$scratch/sigsend-0.0.0.tar.gz" "$(printf '%040d' 0)" "$scratch/set" "$scratch/pins" \
+		>"$scratch/said" 2>&1
 }
 gzip -n </dev/null >"$scratch/sigsend-0.0.0.tar.gz"
 

@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""What every stage shares: the refusal a user reads, programs run from
-argument lists in an environment of their own, a stop on SIGINT and
-SIGTERM that lets each stage clean up, and bytes from outside shown inert."""
+"""What every stage shares: refusals, programs run from argument lists, a
+stop on SIGINT and SIGTERM that lets each stage clean up, inert output."""
 import os, signal, subprocess, sys, unicodedata
 
 ENV = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C", "TZ": "UTC"}
@@ -21,8 +20,7 @@ class Stopped(Exception):
 
 
 def run(command, env=None, what=None, binary=False, **options):
-    """COMMAND's standard output, as text unless BINARY; a failure raises
-    Refusal with what it said."""
+    """COMMAND's standard output, as text unless BINARY; a failure is a Refusal."""
     done = subprocess.run(command, capture_output=True, env=ENV if env is None else env, **options)
     if done.returncode != 0:
         said = inert(done.stderr or done.stdout).strip()
@@ -35,10 +33,17 @@ def git(repository, *args, env=None):
                                                            GIT_NO_REPLACE_OBJECTS="1"))
 
 
+def head(tree):
+    """The commit of TREE, once git says that TREE is a checkout of its own."""
+    top = git(tree, "rev-parse", "--show-toplevel").strip()
+    if not os.path.samefile(top, tree):
+        raise Refusal(f"git found {top}")
+    return git(tree, "rev-parse", "--verify", "HEAD^{commit}").strip()
+
+
 def inert(data):
-    """DATA (text or bytes) with every control, format and separator
-    character but the line break and tab shown as an escape (\\x1b,
-    \\u202e): output of a build or a stranger's names never act on a terminal."""
+    """DATA (text or bytes) with each control, format or separator character
+    but the line break and tab shown as an escape (\\x1b, \\u202e)."""
     if isinstance(data, bytes):
         data = data.decode("utf-8", "backslashreplace")
     return "".join(c if c in "\n\t" or unicodedata.category(c) not in ("Cc", "Cf", "Zl", "Zp", "Cs", "Co")
@@ -63,9 +68,8 @@ def say(text):
 
 
 def command(me, function, argv):
-    """Runs a command's FUNCTION(ARGV): a Refusal is said on stderr, with
-    status 1; SIGINT or SIGTERM stops it, once FUNCTION has cleaned up, with
-    128 + the signal's number and what FUNCTION.stopped says."""
+    """FUNCTION(ARGV)'s status: 1 for a Refusal, said on stderr; 128 + N for
+    signal N, once FUNCTION has cleaned up, with what FUNCTION.stopped says."""
     global ME
     ME = me
 

@@ -2,15 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The sigsend developers
 """A release's buildinfo (deb-buildinfo(5)): one deb822 paragraph, read strictly, each field that a
 rebuild uses checked against its grammar before anything uses it; and its writer."""
-
-import datetime
-import email.utils
-import glob
-import os
-import re
-import subprocess
-
-from documents import sums
+import datetime, email.utils, glob, os, re
+from documents import base, sums
 
 FIELD = re.compile(r"([A-Za-z0-9][A-Za-z0-9-]*):(.*)")
 ENTRY = re.compile(r"([a-z0-9][a-z0-9+.-]+)(?::([a-z0-9][a-z0-9-]*))? \(= ([^ ()]+)\)(,?)")
@@ -149,15 +142,6 @@ def archive_dates(fields):
     return [match.groups() for match in each(fields, "Archive-Dates", ARCHIVE_DATE, "suite YYYYMMDDTHHMMSSZ")]
 
 
-def pins(entries, dates=()):
-    """A buildinfo of Installed-Build-Depends alone, and Archive-Dates for the root to fall back on."""
-    listed = [f" {package}{':' + arch if arch else ''} (= {version})" for package, arch, version in entries]
-    text = "Installed-Build-Depends:\n" + ",\n".join(listed) + "\n"
-    if dates:
-        text += "Archive-Dates:\n" + "".join(f" {suite} {stamp}\n" for suite, stamp in dates)
-    return text
-
-
 def render(values):
     """The buildinfo's text from VALUES: version, revision, architectures, files (name -> (digests, size)), origin,
     native, epoch, path, suites, dates (suite -> stamp), packages as dpkg lists them, environment (NAME=value)."""
@@ -215,13 +199,10 @@ def release_dates(folder, suites):
 
 
 def run(*command):
-    """COMMAND's output: a failure or an empty answer stops the buildinfo rather than leave a field empty."""
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C"}, check=False)
-    said = done.stdout.decode()
-    if done.returncode != 0 or not said.strip():
-        raise ValueError(f"{' '.join(command)} failed ({done.returncode}): "
-                         f"{done.stderr.decode(errors='replace').strip() or 'no answer'}")
+    """COMMAND's output: an empty answer stops the buildinfo rather than leave a field empty."""
+    said = base.run(list(command))
+    if not said.strip():
+        raise ValueError(f"{' '.join(command)} answered nothing")
     return said
 
 

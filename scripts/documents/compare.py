@@ -25,9 +25,8 @@ def excerpt(one, other):
 
 
 def compare(names, release, rebuilt, source):
-    """The lines that say how RELEASE (the checked copies) and REBUILT hold
-    NAMES, and what else REBUILT and SOURCE (the folder as given) hold; and
-    whether anything differs."""
+    """How RELEASE (the checked copies) and REBUILT hold NAMES, what else
+    REBUILT and SOURCE hold, as lines; and whether anything differs."""
     lines, differ = [], False
     for name in names:
         here, there = (os.path.exists(os.path.join(folder, name)) for folder in (release, rebuilt))

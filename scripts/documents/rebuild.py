@@ -1,10 +1,8 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""scripts/rebuild: rebuilds a downloaded release from its own buildinfo and
-source tarball, in the root that the buildinfo records, and compares every
-file. It vouches for the release that its user asked for: the commit of the
-trusted checkout it runs from (or --commit, --version), whose tree the
-tarball must be entry for entry."""
+"""scripts/rebuild: a downloaded release rebuilt from its buildinfo and
+tarball and compared file by file; it vouches only for the release asked for
+(this checkout's commit, --commit or --version), whose tree the tarball is."""
 import argparse, os, re, shutil, tempfile
 from documents import base, compare, root, tarball, verify
 
@@ -15,16 +13,13 @@ SNAPSHOT = "https://snapshot.debian.org/archive/"
 def checkout(options):
     """The commit of this tree's checkout, or None with --no-checkout."""
     try:
-        top = base.git(HERE, "rev-parse", "--show-toplevel").strip()
-        head = base.git(HERE, "rev-parse", "--verify", "HEAD^{commit}").strip()
-        said = None if os.path.samefile(top, HERE) else f"git found {top}"
+        return base.head(HERE)
     except base.Refusal as error:
-        said = str(error)
-    if said and not options.no_checkout:
-        raise base.Refusal(f"{HERE} is not a git checkout of its own ({said}), so no commit can vouch for the "
+        if options.no_checkout:
+            return None
+        raise base.Refusal(f"{HERE} is not a git checkout of its own ({error}), so no commit can vouch for the "
                            "release's tarball: run rebuild from a checkout of the release's commit that you "
-                           "trust, or say --no-checkout")
-    return None if said else head
+                           "trust, or say --no-checkout") from None
 
 
 def main(argv):
@@ -89,7 +84,7 @@ def main(argv):
                 mirrors = {"mirror": SNAPSHOT + "debian/" + o.snapshot,
                            "security": SNAPSHOT + "debian-security/" + o.snapshot} if o.snapshot else {}
                 mirrors.update({k: v for k, v in (("mirror", o.mirror), ("security", o.security_mirror)) if v})
-                root.build(release.tarball, release.revision, rebuilt, pins=release.pins,
+                root.build(release.tarball, release.revision, rebuilt, pins=release.buildinfo,
                            architecture=release.architecture, suites=release.suites, epoch=release.epoch, **mirrors)
             compare.regular(rebuilt, release.names)
             lines, differ = compare.compare(release.names, release.work, rebuilt, source)

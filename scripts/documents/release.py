@@ -1,11 +1,8 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""scripts/release OUTDIR: checks every input first (OUTDIR, TMPDIR, the
-checkout, the key), then runs the stages: the tarball of the commit, the
-set built from it in a fresh root, the set checked as a stranger's release
-would be (its tarball the one made here, its buildinfo the commit, version
-and epoch asked for), the signatures, and one rename into OUTDIR under a
-lock. It runs in an environment of its own."""
+"""scripts/release OUTDIR: every input checked first, then the stages (the
+tarball, the set built from it in a root, the set checked as a stranger's,
+the signatures) and one rename into OUTDIR, in an environment of its own."""
 import fcntl, filecmp, os, re, shutil, sys, tempfile
 from documents import base, identity, root, sign, tarball, verify
 
@@ -53,20 +50,16 @@ def outdir(out):
 
 
 def commit():
-    """The checkout's commit, its version and its time, once git has said that
-    the tree is that commit: no change, nothing git was told to overlook."""
+    """The commit, version and time of a checkout that is exactly its commit."""
     try:
-        top = base.git(HERE, "rev-parse", "--show-toplevel").strip()
+        revision = base.head(HERE)
     except base.Refusal as error:
-        raise base.Refusal(f"git refuses {HERE}: {error}") from None
-    if not os.path.samefile(top, HERE):
-        raise base.Refusal(f"{HERE} is not a git checkout of its own (git found {top}): release from a clone")
+        raise base.Refusal(f"{HERE} is not a git checkout of its own ({error}): release from a clone") from None
     if base.git(HERE, "status", "--porcelain", "--untracked-files=all").strip():
         raise base.Refusal(f"{HERE} has uncommitted changes; commit or stash them first")
     hidden = [line[2:] for line in base.git(HERE, "ls-files", "-v").splitlines() if re.match(r"([a-z]|S) ", line)]
     if hidden:
         raise base.Refusal(f"{HERE} has files marked assume-unchanged or skip-worktree: {' '.join(hidden)}")
-    revision = base.git(HERE, "rev-parse", "--verify", "HEAD^{commit}").strip()
     version = identity.from_cmakelists(base.git(HERE, "show", f"{revision}:CMakeLists.txt")).get("version")
     if not version:
         raise base.Refusal(f"CMakeLists.txt of {revision} names no version of sigsend")
@@ -74,8 +67,7 @@ def commit():
 
 
 def checked(staging, made, revision, version, epoch):
-    """Refuses a set whose tarball is not the one made here, or whose
-    buildinfo names another commit, version or epoch than asked."""
+    """Refuses a set whose tarball is not MADE or whose buildinfo is not the release asked for."""
     with tempfile.TemporaryDirectory() as work:
         release = verify.folder(staging, work)
         if not filecmp.cmp(release.tarball, made, shallow=False):

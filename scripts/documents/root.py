@@ -1,11 +1,9 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""The root that builds a release: a fresh Debian root of SUITES with exactly
-the build's packages (or a buildinfo's pinned versions), made by mmdebstrap
-with a new, empty session keyring, as root in a user namespace of ids that
-own nothing here; its folder is the namespace's, its log the caller's alone.
-The set is built inside it (set.py), confined (confine.py), and comes out
-as regular files only. Whatever a failure shows of a log is inert."""
+"""The root that builds a release: a fresh Debian root of SUITES with the
+build's packages (or a buildinfo's pins), made by mmdebstrap as root of a
+user namespace of ids that own nothing here, with an empty session keyring;
+the set is built in it (set.py), confined (confine.py)."""
 import ctypes, os, re, shutil, signal, tempfile, time
 from documents import architectures, base, buildinfo, confine
 
@@ -23,11 +21,9 @@ UNRESOLVED = re.compile(r"^E: (Version '.*' for '.*' was not found|Unable to loc
 
 
 def spawn(command, namespace=False, output=None, env=None, cwd="/"):
-    """Forks COMMAND in CWD, in a process group of its own, with a new
-    session keyring, the usual dispositions, nothing open but its output to
-    the descriptor OUTPUT and /dev/null as input; with NAMESPACE as root of
-    a user namespace of the ids BASE on, whose maps the caller, root, writes
-    itself. Its pid."""
+    """The pid of COMMAND, forked in CWD in a process group of its own with a
+    new session keyring, its output on OUTPUT, nothing else open; with
+    NAMESPACE as root of a user namespace of the ids from BASE on."""
     ready, go = os.pipe(), os.pipe()
     pid = os.fork()
     if pid == 0:
@@ -74,8 +70,7 @@ def spawn(command, namespace=False, output=None, env=None, cwd="/"):
 
 
 def wait(pid):
-    """PID's exit status; Stopped ends its whole group first: SIGTERM, two
-    seconds to end as its members will (mmdebstrap cleans up), then SIGKILL."""
+    """PID's exit status; on Stopped its group gets SIGTERM, then SIGKILL."""
     try:
         return os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
     except base.Stopped:
@@ -103,8 +98,7 @@ def probe(command, namespace):
 
 
 def pinned(path):
-    """The pins of a buildinfo (Installed-Build-Depends), each checked as apt
-    takes them, as NAME[:ARCH]=VERSION; and its latest Archive-Dates stamp."""
+    """A buildinfo's pins, checked, as apt takes them; their lines; its latest Archive-Dates."""
     try:
         with open(path, "rb") as file:
             fields = buildinfo.parse(file.read())
@@ -128,8 +122,7 @@ def shown_tail(log, count=25):
 
 
 def folder(tarball, parent, owner):
-    """The root's folder in PARENT, with the tarball's copy and confine.py,
-    OWNER's alone."""
+    """The root's folder in PARENT, OWNER's, with copies of the tarball and confine.py."""
     roots = tempfile.mkdtemp(dir=parent)
     for path in (tarball, os.path.join(HERE, "confine.py")):
         shutil.copyfile(path, os.path.join(roots, os.path.basename(path)))
@@ -142,10 +135,8 @@ def folder(tarball, parent, owner):
 
 def build(tarball, revision, out, pins=None, architecture=None, mirror=MIRROR, security=SECURITY,
           suites=SUITES, epoch=None):
-    """Builds the release set of TARBALL (a sigsend-VERSION.tar.gz) at
-    REVISION in a fresh root and copies it into OUT, an empty folder. PINS:
-    a buildinfo whose Installed-Build-Depends are installed, and must be
-    exactly the root's packages."""
+    """Builds the set of TARBALL at REVISION into the empty folder OUT; PINS
+    names a buildinfo whose Installed-Build-Depends must be the root's."""
     name = os.path.basename(tarball)
     if not re.fullmatch(r"sigsend-[0-9A-Za-z.~+-]+\.tar\.gz", name):
         raise base.Refusal(f"{tarball} is not named sigsend-VERSION.tar.gz")

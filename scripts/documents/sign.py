@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""The release's signatures, by the signer's GnuPG key: checked before the
-build, made after it, outside the root; no daemon that the release started
-runs while the set is built, nor after."""
+"""The release's signatures: the key checked before the build, used after
+it; no daemon that the release started runs during the build or after."""
 import os, stat, subprocess
 from documents import base
 

@@ -1,10 +1,8 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""The source tarball of a commit, sigsend-VERSION.tar.gz holding
-sigsend-VERSION/: the commit alone, fetched into a bare repository of its
-own and archived there, whatever the checkout's attributes, config, grafts
-or replace refs; check() compares a tarball's every entry (name, mode, blob
-id) with the commit's `git ls-tree -r`."""
+"""The source tarball of a commit, archived from a bare repository of its
+own whatever the checkout's attributes, config or replace refs; check()
+compares each entry (name, mode, blob id) with `git ls-tree -r`."""
 import hashlib, io, os, re, tarfile, tempfile, zlib
 from documents import base
 
@@ -28,9 +26,8 @@ def blob(reading, size):
 
 
 def archived(path):
-    """The tarball's entries under its one folder, as git lists them. Each
-    name may stand once, and the whole may unpack to no more than 64 times
-    the tarball's size: what tar would unpack is what is compared."""
+    """The tarball's entries under its one folder, as git lists them; each
+    name once, and no more than 64 times the tarball's size unpacked."""
     name, prefix = os.path.basename(path), os.path.basename(path)[: -len(".tar.gz")] + "/"
     entries, folders, left = {}, set(), 64 * os.path.getsize(path) + (1 << 20)
     try:
@@ -68,8 +65,7 @@ def parents(entry):
 
 
 def check(path, repository, revision):
-    """Refuses the tarball PATH unless its entries are the tree of REVISION
-    in REPOSITORY, naming what differs."""
+    """Refuses PATH unless it is the tree of REVISION in REPOSITORY."""
     try:
         base.git(repository, "cat-file", "-e", f"{revision}^{{commit}}")
     except base.Refusal:

@@ -1,10 +1,8 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""The one check of a downloaded release folder, which rebuild and publish
-both make: until a file matches a signed SHA256SUMS it is a stranger's.
-SHA256SUMS, its signature and the buildinfo are refused above LIMIT before a
-byte is copied; every other file is taken only when SHA256SUMS lists it,
-never longer than the checked buildinfo says it is."""
+"""The one check of a downloaded release folder, for rebuild, publish and
+the release itself: a file is a stranger's until it matches a signed
+SHA256SUMS, and is copied no longer than LIMIT or its buildinfo size."""
 import os, re, types
 from documents import architectures, base, buildinfo, sums
 
@@ -27,10 +25,8 @@ def copy(source, name, work, limit):
 
 
 def folder(source, scratch, keyring=None):
-    """Checks the release folder SOURCE, with copies in the folder SCRATCH: with
-    KEYRING (gpgv's keyring) SHA256SUMS.asc must be its good signature of
-    SHA256SUMS. The release's values, and the paths of the checked copies,
-    which are in its folder .work, which holds nothing else."""
+    """The release in SOURCE, checked from copies in SCRATCH/copies (its
+    .work); with KEYRING, SHA256SUMS.asc must be a good signature by it."""
     if not os.path.isdir(source):
         raise base.Refusal(f"{source} is not a folder")
     work = os.path.join(scratch, "copies")
@@ -71,20 +67,15 @@ def folder(source, scratch, keyring=None):
     found = copy(source, tarball, work, sizes.get(tarball, 0))
     if found[0] != listed[tarball] or checked["checksums"].get(tarball) != found:
         raise base.Refusal(f"in {source}: {tarball} is not the file that SHA256SUMS and {info} list")
-    with open(os.path.join(scratch, "pins"), "x", encoding="utf-8") as file:
-        file.write(buildinfo.pins(checked["packages"], checked["archive_dates"]))
     return types.SimpleNamespace(
         source=source, work=work, listed=listed, names=sorted(["SHA256SUMS", *listed]), sizes=sizes,
-        buildinfo=os.path.join(work, info), tarball=os.path.join(work, tarball), fields=fields,
-        pins=os.path.join(scratch, "pins"), **{key: checked[key] for key in (
+        buildinfo=os.path.join(work, info), tarball=os.path.join(work, tarball), fields=fields, **{key: checked[key] for key in (
             "version", "revision", "architecture", "epoch", "suites", "packages")})
 
 
 def take(release, names, present=False):
-    """Copies each of NAMES, which SHA256SUMS must list, from the release's
-    folder into its work folder, each no longer than the buildinfo gives
-    it, and checks the copies against SHA256SUMS: their paths. With PRESENT,
-    a name that the folder does not hold at all is left out."""
+    """The paths of checked copies of NAMES, which SHA256SUMS must list; with
+    PRESENT, a name that the folder does not hold is left out."""
     taken = {}
     for name in names:
         path = os.path.join(release.work, name)

@@ -90,15 +90,9 @@ class Check(unittest.TestCase):
         self.assertEqual(checked["checksums"]["sigsend-1.0.0.tar.gz"], (TARBALL, 51234))
         self.assertEqual(checked["packages"][2], ("musl-dev", "arm64", "1.2.5-3.1~deb13u1"))
 
-    def test_pins_are_the_packages_lines_as_they_were(self):
-        pins = buildinfo.pins(check(GOOD)["packages"])
-        listed = GOOD.split("Installed-Build-Depends:\n")[1].split("Environment:")[0]
-        self.assertEqual(pins, "Installed-Build-Depends:\n" + listed)
-
-    def test_archive_dates_reach_the_pins_and_a_date_that_is_no_stamp_is_refused(self):
+    def test_archive_dates_are_read_and_a_date_that_is_no_stamp_is_refused(self):
         dated = GOOD.replace("Environment:", "Archive-Dates:\n trixie 20261121T091544Z\nEnvironment:")
-        self.assertTrue(buildinfo.pins(check(dated)["packages"], check(dated)["archive_dates"])
-                        .endswith("Archive-Dates:\n trixie 20261121T091544Z\n"))
+        self.assertEqual(check(dated)["archive_dates"], [("trixie", "20261121T091544Z")])
         with self.assertRaisesRegex(ValueError, "Archive-Dates"):
             check(dated.replace("20261121T091544Z", "-oAPT::X=1"))
 

@@ -13,7 +13,7 @@ from unittest import mock
 
 sys.dont_write_bytecode = True  # nothing is left in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "scripts"))
-from documents import architectures, buildinfo, sums  # noqa: E402
+from documents import architectures, base, buildinfo, sums  # noqa: E402
 
 TABLE = os.path.join(os.path.dirname(__file__), "..", "..", "cmake", "architectures.txt")
 ROWS = {row["debian"] for row in architectures.read(TABLE)}
@@ -116,9 +116,9 @@ class Written(unittest.TestCase):
             buildinfo.render(values)
 
     def test_a_command_that_fails_or_answers_nothing_stops_the_buildinfo(self):
-        with self.assertRaisesRegex(ValueError, "false failed"):
+        with self.assertRaisesRegex(base.Refusal, "false failed"):
             buildinfo.run("false")
-        with self.assertRaisesRegex(ValueError, "no answer"):
+        with self.assertRaisesRegex(ValueError, "answered nothing"):
             buildinfo.run("true")
 
     def test_a_suite_without_a_release_file_or_a_release_without_a_date_is_refused(self):
