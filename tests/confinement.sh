@@ -7,12 +7,12 @@
 # writes a marker into a world-writable folder of the host directly and
 # through every /proc/PID/root, and lists the signer's key folder (made
 # readable to all) directly and the same way; it records what it saw in
-# planted.txt, a file of the set, and goes on. That commit is released,
-# signed with a throwaway key. Then no marker exists, planted.txt does,
-# neither it nor any other file of the set names a keygrip of the key or
-# shows a process of the host (this script), no GnuPG daemon of the key's
-# home ran while the root was made or the set built, none is left after,
-# and the signatures are good.
+# planted.txt, a file of the set, and goes on. That commit, built for the
+# host's architecture alone, is released, signed with a throwaway key. Then
+# no marker exists, planted.txt does, neither it nor any other file of the
+# set names a keygrip of the key or shows a process of the host (this
+# script), no GnuPG daemon of the key's home ran while the root was made or
+# the set built, none is left after, and the signatures are good.
 # The case runs in a session keyring of its own, where it adds a secret
 # before the release, and puts a file of its own in /dev/shm: the probe
 # lists every keyring it reaches (tests/keyrings.py), adds a key to its
@@ -69,9 +69,13 @@ echo "a file of root's" >"$victim"
 cp "$victim" "$scratch/victim.was"
 trap '[ -z "$watcher" ] || kill "$watcher" 2>/dev/null; rm -f "$shared" "$built"; remove_temporaries' EXIT
 
-# The planted configure step.
+# The planted configure step, in a release of the host's architecture
+# alone: what the build reaches does not depend on how many it builds.
 git clone -q "$source" "$scratch/clone"
 cp "$checks/keyrings.py" "$scratch/clone/"
+host_arch=$(dpkg --print-architecture)
+awk -v arch="$host_arch" '/^#/ || $1 == arch' "$source/cmake/architectures.txt" >"$scratch/clone/cmake/architectures.txt"
+grep -q "^$host_arch " "$scratch/clone/cmake/architectures.txt" || skip "cmake/architectures.txt has no row for $host_arch, this host"
 cat >"$scratch/clone/probe.sh" <<EOF
 # Runs where the build runs; records what it sees of the host in \$1.
 {
@@ -101,7 +105,7 @@ EOF
 sed -i '/^project(/i execute_process(COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/probe.sh ${CMAKE_CURRENT_SOURCE_DIR}/../set/planted.txt)' \
 	"$scratch/clone/CMakeLists.txt"
 grep -q '^execute_process(COMMAND sh .*probe.sh' "$scratch/clone/CMakeLists.txt" || fail "the probe was not planted"
-git -C "$scratch/clone" add probe.sh keyrings.py CMakeLists.txt
+git -C "$scratch/clone" add probe.sh keyrings.py CMakeLists.txt cmake/architectures.txt
 git -C "$scratch/clone" -c user.name=probe -c user.email=probe@example.org commit -q -m "a probe of the build's reach"
 
 # GnuPG's daemons of the key's home, and mmdebstrap at work for this

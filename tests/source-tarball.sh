@@ -5,9 +5,10 @@
 # fresh clones of SOURCE's last commit (label release):
 #   settings  a checkout whose .git/info/attributes export-ignores a file or
 #             runs a filter on every file, whose config turns line ends into
-#             CRLF, or whose replace refs swap a file's content, gives the
-#             same bytes as a clean clone; and that tarball holds exactly
-#             the files that git lists, with their modes
+#             CRLF, whose replace refs swap a file's content, or that was
+#             cloned and archived with a umask of 077, gives the same bytes
+#             as a clean clone; and that tarball holds exactly the files
+#             that git lists, with their modes
 #   refuses   a commit whose own .gitattributes drops one file from the
 #             archive (export-ignore) and rewrites another (export-subst)
 #             is refused, both named, and no tarball is left
@@ -55,10 +56,12 @@ settings)
 	clone replaced
 	blob=$(echo "not the README" | git -C "$scratch/replaced" hash-object -w --stdin)
 	git -C "$scratch/replaced" replace "$(git -C "$scratch/replaced" rev-parse HEAD:README.md)" "$blob"
-	for name in attributes crlf filter replaced; do
+	(umask 077 && clone umask)
+	for name in attributes crlf filter replaced umask; do
 		changes=$(git -C "$scratch/$name" status --porcelain)
 		[ -z "$changes" ] || fail "the $name clone is not clean, as a release wants it: $changes"
-		tarball "$name" || fail "no tarball of the $name clone: $(cat "$scratch/$name.said")"
+		(if [ "$name" = umask ]; then umask 077; fi && tarball "$name") ||
+			fail "no tarball of the $name clone: $(cat "$scratch/$name.said")"
 		cmp -s "$scratch/clean.out/sigsend-0.0.0.tar.gz" "$scratch/$name.out/sigsend-0.0.0.tar.gz" ||
 			fail "the $name clone's tarball is not the clean clone's"
 		echo "ok: the $name clone gives the clean clone's tarball"

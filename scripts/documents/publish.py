@@ -5,7 +5,7 @@ the index for the tag and each platform's manifest with the version and commit,
 and attests each platform's SBOMs on its manifest, the VEX and the provenance
 on the index, offline. Publishing again changes nothing: cosign adds no
 signature twice, and each attestation replaces the one of its type."""
-import json, os, re, shutil, subprocess, sys, tarfile, tempfile
+import argparse, json, os, re, shutil, subprocess, tarfile, tempfile
 from documents import architectures, base, provenance, verify
 
 ME = "scripts/publish"
@@ -27,21 +27,14 @@ def run(argv, what):  # the caller's environment holds the registries' logins
 
 
 def main(argv):
-    keyring, flags, argv = None, set(), list(argv)
-    while argv and argv[0].startswith("-"):
-        option = argv.pop(0)
-        if option == "--keyring" and argv:
-            keyring = argv.pop(0)
-        elif option in ("--unsigned", "--insecure"):
-            flags.add(option)
-        elif option != "--":
-            argv = []
-        else:
-            break
-    if len(argv) != 2:
-        print(f"usage: {ME} --keyring FILE|--unsigned [--insecure] DIR REF", file=sys.stderr)
-        return 2
-    (folder, ref), unsigned, insecure = argv, "--unsigned" in flags, "--insecure" in flags
+    parser = argparse.ArgumentParser(prog=ME, allow_abbrev=False)
+    parser.add_argument("--keyring")
+    for flag in ("--unsigned", "--insecure"):
+        parser.add_argument(flag, action="store_true")
+    parser.add_argument("folder")
+    parser.add_argument("ref")
+    o = parser.parse_args(argv)
+    keyring, unsigned, insecure, folder, ref = o.keyring, o.unsigned, o.insecure, o.folder, o.ref
     key = os.environ.get("SIGSEND_COSIGN_KEY", "")
     # What a signing key vouches for must be known to be the signer's first.
     for wrong, message in (

@@ -112,7 +112,7 @@ def pinned(path):
             raise base.Refusal(f"{path} pins '{base.inert(line)}', not a Debian package and version "
                                "\"NAME[:ARCH] (= VERSION)\"")
         pins.append(f"{match.group(1)}={match.group(3)}")
-    stamps = sorted(stamp for _, stamp in buildinfo.archive_dates(fields)) if "Archive-Dates" in fields else []
+    stamps = sorted(stamp for _, stamp in buildinfo.archive_dates(fields))
     return pins, lines, stamps[-1] if stamps else ""
 
 
@@ -205,25 +205,22 @@ def build(tarball, revision, out, pins=None, architecture=None, mirror=MIRROR, s
         # while: a root that failed before it was ready is made again, up to
         # three times, unless apt found no such package or version.
         for attempt in (1, 2, 3):
-            with open(log, "xb") as output:
+            with open(log, "w+b") as output:  # in a folder of the caller's alone
                 status = wait(spawn(command, root, output.fileno(), dict(os.environ, TMPDIR=roots), roots))
-            with open(log, "rb") as output:
+                output.seek(0)
                 said = output.read().decode(errors="replace")
-            os.unlink(log)
             if status == 0:
                 break
             if os.path.exists(ready):
                 raise base.Refusal("the build in the root failed; its last lines:\n" + shown_tail(said))
             missing = sorted(set(re.findall(r"^E: Version '(.*)' for '(.*)' was not found$", said, re.M)))
             if missing:
-                when = "the latest of the buildinfo's Archive-Dates"
+                latest = "the latest of the buildinfo's Archive-Dates"
                 raise base.Refusal(
                     f"the archive no longer serves {', '.join(f'{p} {v}' for v, p in missing)} (apt: "
                     f"{base.inert(re.search('^E: Version.*$', said, re.M).group())}): rebuild from snapshot.debian.org "
                     "as the archive was then, with scripts/rebuild --snapshot STAMP, STAMP being the first snapshot "
-                    "after "
-                    f"{stamp + ' (' + when + ')' if stamp else when}: "
-                    "https://snapshot.debian.org/archive/debian/ lists them")
+                    f"after {f'{stamp} ({latest})' if stamp else latest}: https://snapshot.debian.org/archive/debian/ lists them")
             errors = [line for line in dict.fromkeys(re.findall(r"^E: .*$", said, re.M))
                       if not re.match(r"E: (setup failed|mmdebstrap failed to run)", line)][-8:]
             if UNRESOLVED.search(said):
@@ -248,9 +245,7 @@ def build(tarball, revision, out, pins=None, architecture=None, mirror=MIRROR, s
             held = [f for f in os.listdir(out) if f.endswith(".buildinfo")]
             if not held:
                 raise base.Refusal("the build wrote no buildinfo")
-            with open(os.path.join(out, held[0]), "rb") as file:
-                built = [line.rstrip(",") for line in buildinfo.lines(buildinfo.parse(file.read()),
-                                                                       "Installed-Build-Depends")]
+            built = pinned(os.path.join(out, held[0]))[1]
             if built != asked:
                 differ = [f"  asked: {line}" for line in asked if line not in built]
                 differ += [f"  held:  {line}" for line in built if line not in asked]

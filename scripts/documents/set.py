@@ -5,7 +5,7 @@ unpacked from, into SET: each row's binary, SBOM, .deb and .rpm; one image
 of them all; the notices, which all rows must agree on; the VEX; the
 tarball; the buildinfo and SHA256SUMS. FILES and RELEASE name every file.
   /usr/bin/python3 -I -B scripts/documents set SET TARBALL REVISION SUITE..."""
-import glob, os, re, shutil, subprocess, tempfile
+import filecmp, glob, os, re, shutil, tempfile
 from documents import architectures, base, buildinfo, oci, vex
 
 TREE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -47,15 +47,12 @@ def main(argv):
                 shutil.copy(os.path.join(build, made), os.path.join(staging, name))
             if not os.path.exists(notices):
                 shutil.copy(os.path.join(build, "notices", "NOTICES"), notices)
-            with open(notices, "rb") as one, open(os.path.join(build, "notices", "NOTICES"), "rb") as other:
-                if one.read() != other.read():
-                    raise base.Refusal(f"the notices of {row['debian']} differ from {rows[0]['debian']}'s")
+            if not filecmp.cmp(notices, os.path.join(build, "notices", "NOTICES"), shallow=False):
+                raise base.Refusal(f"the notices of {row['debian']} differ from {rows[0]['debian']}'s")
             images.append(f"{build}=linux/{row['platform'].replace('-', '/')}")
             documents.append(os.path.join(build, "notices", "sigsend.openvex.json"))
-            done = subprocess.run(["cpack", "-G", "DEB;RPM", "-B", os.path.join(build, "packages")], cwd=build,
-                                  capture_output=True)
-            if done.returncode != 0:
-                raise base.Refusal(f"cpack failed for {row['debian']}: {base.inert(done.stdout + done.stderr)}")
+            base.run(["cpack", "-G", "DEB;RPM", "-B", os.path.join(build, "packages")], cwd=build, env=os.environ,
+                     what=f"cpack for {row['debian']}")
             for package in sorted(glob.glob(os.path.join(build, "packages", "*.[dr][ep][bm]"))):
                 shutil.copy(package, staging)
         if os.path.basename(tarball) != f"sigsend-{version}.tar.gz":

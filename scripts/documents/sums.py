@@ -2,13 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The sigsend developers
 """SHA256SUMS as sha256sum writes it, read strictly (each name a file of the release's folder, never trimmed),
 and the copy of a listed file into a folder of one's own, checked there."""
-
-import errno
-import hashlib
-import os
-import re
-import stat
-import unicodedata
+import errno, hashlib, os, re, stat, unicodedata
 
 LINE = re.compile(r"([0-9a-f]{64})  (.+)")
 

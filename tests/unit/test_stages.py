@@ -10,7 +10,7 @@ from unittest import mock
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "scripts"))
 sys.path.insert(0, os.path.dirname(__file__))
-from documents import base, release  # noqa: E402
+from documents import base, rebuild, release  # noqa: E402
 from test_verify import COMMIT, release as fake  # noqa: E402
 
 
@@ -57,6 +57,12 @@ class Release(unittest.TestCase):
                 self.run_with(build)
             self.assertFalse(os.path.exists(self.out))
             self.assertEqual([name for name in os.listdir(self.top) if name.startswith(".sigsend")], [])
+
+
+class Rebuild(unittest.TestCase):
+    def test_a_release_is_never_compared_with_itself(self):
+        with tempfile.TemporaryDirectory() as folder, self.assertRaisesRegex(base.Refusal, "is DIR itself"):
+            rebuild.main(["--unsigned", "--against", folder, os.path.join(folder, ".")])
 
 
 if __name__ == "__main__":
