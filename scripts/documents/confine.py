@@ -1,12 +1,9 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""Runs COMMAND as the release's build in ROOT, sharing nothing with the
-host that it could reach: no descriptor but its output, no terminal, a new
-session keyring, a fresh /dev/shm in a mount namespace of its own; then
-unshare gives it its own processes, network, IPC and host name with ROOT as
-its /, and setpriv takes every capability for good. mmdebstrap's hook runs
-it from a copy beside the root, with the standard library only:
-  /usr/bin/python3 -I confine.py ROOT COMMAND [ARG...]"""
+"""/usr/bin/python3 -I confine.py ROOT COMMAND [ARG...]: COMMAND in ROOT
+with nothing of the host's that it could reach (descriptors, terminal,
+keyrings, /dev/shm, processes, network, IPC, host name, capabilities). It
+runs from a copy beside the root, so it needs the standard library only."""
 import ctypes, os, sys
 
 CLONE_NEWNS, MS_NOSUID, MS_NODEV, MS_NOEXEC, MS_REC, MS_PRIVATE = 0x20000, 2, 4, 8, 0x4000, 0x40000

@@ -1,10 +1,8 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""scripts/publish: checks the release folder (verify), pushes its image, signs
-the index for the tag and each platform's manifest with the version and commit,
-and attests each platform's SBOMs on its manifest, the VEX and the provenance
-on the index, offline. Publishing again changes nothing: cosign adds no
-signature twice, and each attestation replaces the one of its type."""
+"""scripts/publish: the checked release's image pushed, signed for its tag,
+version and commit, its SBOMs, VEX and provenance attested, offline; again,
+it changes nothing (cosign signs once, each attestation replaces its type)."""
 import argparse, json, os, re, shutil, subprocess, tarfile, tempfile
 from documents import architectures, base, provenance, verify
 

@@ -137,20 +137,17 @@ def build(tarball, revision, out, pins=None, architecture=None, mirror=MIRROR, s
           suites=SUITES, epoch=None):
     """Builds the set of TARBALL at REVISION into the empty folder OUT; PINS
     names a buildinfo whose Installed-Build-Depends must be the root's."""
-    name = os.path.basename(tarball)
-    if not re.fullmatch(r"sigsend-[0-9A-Za-z.~+-]+\.tar\.gz", name):
-        raise base.Refusal(f"{tarball} is not named sigsend-VERSION.tar.gz")
-    if not os.path.isfile(tarball):
-        raise base.Refusal(f"{tarball} is not a file")
-    if not re.fullmatch(r"[0-9a-f]{40}", revision):
-        raise base.Refusal(f"'{revision}' is not a commit id")
-    for url in (mirror, security):
-        if not URL.fullmatch(url):
-            raise base.Refusal(f"'{url}' is not an http or https URL")
-    if not os.path.isdir(out) or os.listdir(out):
-        raise base.Refusal(f"{out} is not an empty folder")
-    if architecture and not re.fullmatch(r"[a-z0-9][a-z0-9-]*", architecture):
-        raise base.Refusal(f"'{architecture}' is not a Debian architecture")
+    name, url = os.path.basename(tarball), next((u for u in (mirror, security) if not URL.fullmatch(u)), None)
+    for wrong, why in ((not re.fullmatch(r"sigsend-[0-9A-Za-z.~+-]+\.tar\.gz", name),
+                        f"{tarball} is not named sigsend-VERSION.tar.gz"),
+                       (not os.path.isfile(tarball), f"{tarball} is not a file"),
+                       (not re.fullmatch(r"[0-9a-f]{40}", revision), f"'{revision}' is not a commit id"),
+                       (url is not None, f"'{url}' is not an http or https URL"),
+                       (not os.path.isdir(out) or os.listdir(out), f"{out} is not an empty folder"),
+                       (architecture and not re.fullmatch(r"[a-z0-9][a-z0-9-]*", architecture),
+                        f"'{architecture}' is not a Debian architecture")):
+        if wrong:
+            raise base.Refusal(why)
     epoch = int(os.environ["SOURCE_DATE_EPOCH"]) if epoch is None else epoch
     pins, asked, stamp = pinned(pins) if pins else ([], [], "")
     if not shutil.which("mmdebstrap"):

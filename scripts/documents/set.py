@@ -1,10 +1,8 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""The release set, built inside the root from the tarball this tree was
-unpacked from, into SET: each row's binary, SBOM, .deb and .rpm; one image
-of them all; the notices, which all rows must agree on; the VEX; the
-tarball; the buildinfo and SHA256SUMS. FILES and RELEASE name every file.
-  /usr/bin/python3 -I -B scripts/documents set SET TARBALL REVISION SUITE..."""
+"""The release set, built inside the root from the tarball this tree came
+from: `documents set SET TARBALL REVISION SUITE...`. FILES and RELEASE name
+every file of it."""
 import filecmp, glob, os, re, shutil, tempfile
 from documents import architectures, base, buildinfo, oci, vex
 
