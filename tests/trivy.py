@@ -11,7 +11,7 @@ database, so it is given an empty one (the metadata alone, from which it
 makes the database), as a machine without network has.
   tree BUILD   the tree's notices/; what was linked from its linker map
   release DIR  each architecture's SBOMs in DIR"""
-import fnmatch, glob, json, os, re, subprocess, sys, tempfile
+import concurrent.futures, fnmatch, glob, json, os, re, subprocess, sys, tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TRIVY = os.environ.get("SIGSEND_TRIVY", "/opt/sigsend-tools/node_modules/@cyclonedx/"
@@ -97,14 +97,21 @@ if __name__ == "__main__":
               "scripts/provision installs on amd64)" % TRIVY)
         sys.exit(0)
     checked = tree(sys.argv[2]) if sys.argv[1] == "tree" else release(sys.argv[2])
-    with tempfile.TemporaryDirectory() as cache:
-        os.mkdir(os.path.join(cache, "db"))
-        with open(os.path.join(cache, "db", "metadata.json"), "w") as f:
-            json.dump({"Version": 2, "NextUpdate": "2000-01-01T00:00:00Z", "UpdatedAt": "2000-01-01T00:00:00Z"}, f)
-        for path, wanted in checked:
-            if not wanted.get("musl") or None in wanted.values():
-                fail(f"no version is known for what {path} should list: {wanted}")
-            seen = listed(path, cache)
+    for path, wanted in checked:
+        if not wanted.get("musl") or None in wanted.values():
+            fail(f"no version is known for what {path} should list: {wanted}")
+    # Each run takes seconds to start: they run side by side, each with an
+    # empty database of its own (Trivy locks its cache).
+    with tempfile.TemporaryDirectory() as caches:
+        def one(numbered):
+            cache = os.path.join(caches, str(numbered[0]))
+            os.makedirs(os.path.join(cache, "db"))
+            with open(os.path.join(cache, "db", "metadata.json"), "w") as f:
+                json.dump({"Version": 2, "NextUpdate": "2000-01-01T00:00:00Z", "UpdatedAt": "2000-01-01T00:00:00Z"}, f)
+            return listed(numbered[1][0], cache)
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 1) as pool:
+            seens = list(pool.map(one, enumerate(checked)))
+        for (path, wanted), seen in zip(checked, seens):
             missing = sorted(f"{s} {v}" for s, v in wanted.items()
                              if not any(fnmatch.fnmatchcase(a, s) and b == v for a, b in seen))
             if missing:

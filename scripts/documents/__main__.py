@@ -1,18 +1,8 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""The package's commands for what is not Python: /usr/bin/python3 -I -B
-scripts/documents COMMAND ARGS... A refusal prints its reason on stderr and
-exits 1.
-
-  architectures COLUMN...   the named columns of cmake/architectures.txt's rows
-  notices OUTDIR BINARY MAP VERSION REVISION COMPILER LICENSE HOMEPAGE DESCRIPTION
-                            a build's documents, for CMake (build.py)
-  set SET TARBALL REVISION SUITE...
-                            the release set, inside the root (set.py)
-  tarball REPOSITORY REVISION TARBALL
-                            the source tarball of a commit (tarball.py)
-  files VERSION             every file of a release but SHA256SUMS (set.py)
-"""
+"""/usr/bin/python3 -I -B scripts/documents COMMAND ARGS...: the package's
+commands for what is not Python (CMake, the root, provisioning, tests),
+each the function of the module it names; a refusal exits 1."""
 import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
