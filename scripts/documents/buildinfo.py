@@ -128,9 +128,9 @@ def check(fields, architectures):
     date = single(fields, "Build-Date")
     if date != email.utils.format_datetime(datetime.datetime.fromtimestamp(epoch, UTC)):
         raise ValueError(f"the buildinfo's Build-Date {date!r} is not the time of its SOURCE_DATE_EPOCH {epoch}")
-    suites = single(fields, "Build-Suites").split()
-    if not suites or not all(re.fullmatch(r"[a-z][a-z0-9-]*", suite) for suite in suites):
-        raise ValueError(f"the buildinfo's Build-Suites {fields['Build-Suites']!r} are not suites")
+    suites = single(fields, "Build-Suites").split(" ")
+    if not all(re.fullmatch(r"[a-z][a-z0-9-]*", suite) for suite in suites) or len(set(suites)) < len(suites):
+        raise ValueError(f"the buildinfo's Build-Suites {fields['Build-Suites']!r} are not suites, each once")
     return dict(values, epoch=epoch, date=date, suites=suites, packages=packages(fields, architectures),
                 checksums=checksums(fields), archive_dates=archive_dates(fields))
 

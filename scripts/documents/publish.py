@@ -7,7 +7,10 @@ import argparse, json, os, re, shutil, subprocess, tarfile, tempfile
 from documents import architectures, base, provenance, verify
 
 ME = "scripts/publish"
-REPOSITORY = r"[a-z0-9]([a-z0-9.-]*[a-z0-9])?(:[0-9]{1,5})?(/[a-z0-9]+([._-][a-z0-9]+)*)+"
+# A registry's host (a bare first name would be Docker Hub's account), a port up to 65535, a path.
+REPOSITORY = (r"(localhost|[a-z0-9]([a-z0-9-]*[a-z0-9])?(\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)+)"
+              r"(:([1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5]))?"
+              r"(/[a-z0-9]+([._-][a-z0-9]+)*)+")
 SBOMS = (("spdx", "spdxjson", "SBOM"), ("cdx", "cyclonedx", "CycloneDX SBOM"))
 
 
@@ -40,7 +43,8 @@ def main(argv):
             (not keyring and not unsigned, "no --keyring: give the release signer's public key, "
                                            "or --unsigned for a release that you built yourself"),
             (not re.fullmatch(REPOSITORY, ref),
-             f"'{base.inert(ref)}' is not a repository such as registry.example.org/sigsend (no tag, no digest)"),
+             f"'{base.inert(ref)}' is not a repository such as registry.example.org/sigsend (a registry's host and a "
+             "path, no tag, no digest)"),
             (not os.path.isdir(folder), f"{folder} is not a folder"),
             (not shutil.which("cosign"), "needs cosign, which Debian 13 (trixie) packages (apt-get install "
                                          "cosign) and Debian 12 does not: publish from a Debian 13 machine or root"),

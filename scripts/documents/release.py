@@ -92,9 +92,9 @@ def main(argv):
     if not re.fullmatch(r"[0-9]+", epoch):
         raise base.Refusal(f"SOURCE_DATE_EPOCH is '{epoch}', not seconds")
     key = os.environ.get("SIGSEND_SIGNING_KEY")
+    if not shutil.which("mmdebstrap"):  # before the key check starts a daemon
+        raise base.Refusal("mmdebstrap is not installed (apt-get install mmdebstrap), which makes the root")
     started = sign.check(key) if key else []
-    if not shutil.which("mmdebstrap"):
-        raise base.Refusal("mmdebstrap is not installed, which makes the root that builds the set")
     lock = os.open(parent, os.O_RDONLY | os.O_DIRECTORY)
     try:
         try:

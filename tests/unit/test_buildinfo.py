@@ -96,6 +96,11 @@ class Check(unittest.TestCase):
         with self.assertRaisesRegex(ValueError, "Archive-Dates"):
             check(dated.replace("20261121T091544Z", "-oAPT::X=1"))
 
+    def test_build_suites_split_on_one_space_each_suite_once(self):
+        for suites in ("trixie\u00a0trixie-updates", "trixie  trixie-updates", "trixie trixie", ""):
+            with self.subTest(suites), self.assertRaisesRegex(ValueError, "Build-Suites"):
+                check(GOOD.replace("Build-Suites: trixie trixie-updates trixie-security", "Build-Suites: " + suites))
+
     def test_an_apt_option_as_a_package_line_is_refused(self):
         hostile = GOOD.replace(" bsdutils (= 1:2.41.5-0+deb13u1),",
                                " -oDPkg::Pre-Invoke::=id>/proc/1/root/tmp/x;exit${IFS}1;# (= 1),")

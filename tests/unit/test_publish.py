@@ -95,5 +95,18 @@ class Plan(unittest.TestCase):
             self.plan()
 
 
+class Repository(unittest.TestCase):
+    def test_only_a_registrys_host_and_path_is_taken_never_docker_hubs_account_a_tag_or_a_port_beyond_65535(self):
+        for ref in ("registry.example.org/sigsend", "127.0.0.1:5000/sigsend", "localhost:65535/a/sigsend"):
+            with self.subTest(ref):
+                self.assertRegex(ref, f"^{publish.REPOSITORY}$")
+        for ref in ("sigsend/sigsend", "myorg/sigsend", "host.example:65536/sigsend", "host.example:0/sigsend",
+                    "registry.example.org/sigsend:1.0.0", "registry.example.org/sigsend@sha256:00", "-x.org/s",
+                    "registry.example.org", "Registry.example.org/sigsend"):
+            with self.subTest(ref), tempfile.TemporaryDirectory() as folder, \
+                    self.assertRaisesRegex(base.Refusal, "is not a repository such as"):
+                publish.main(["--unsigned", "--", folder, ref])
+
+
 if __name__ == "__main__":
     unittest.main()
