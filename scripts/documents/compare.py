@@ -20,7 +20,11 @@ def regular(folder, names):
 def excerpt(one, other):
     if not shutil.which("diffoscope"):
         return []
-    done = subprocess.run(["diffoscope", "--text", "-", "--", one, other], capture_output=True, env=base.ENV)
+    try:  # a stranger's file may keep it busy for good
+        done = subprocess.run(["diffoscope", "--text", "-", "--", one, other], capture_output=True, env=base.ENV,
+                              timeout=600)
+    except subprocess.TimeoutExpired:
+        return ["(diffoscope gave no excerpt within 600 s)"]
     return base.inert(done.stdout + done.stderr).splitlines()[:60]
 
 
