@@ -10,12 +10,14 @@ LINE = re.compile(r"([0-9a-f]{64})  (.+)")
 def name_problem(name):
     """Why NAME cannot be a file of a release's folder, or None."""
     hidden = [c for c in name if unicodedata.category(c) in ("Cf", "Zl", "Zp")]
+    odd = [c for c in name if c != " " and unicodedata.category(c) in ("Zs", "Co", "Cn")]
     for fault, problem in ((name in ("", ".", ".."), "is not a file name"),
                            ("/" in name, "is a path, not a file name"),
                            (name.startswith("-"), "starts with '-'"),
                            ("\\" in name, "holds a backslash"),
                            (any(ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F for c in name), "holds a control character"),
-                           (hidden, hidden and "holds the invisible character U+%04X" % ord(hidden[0]))):
+                           (hidden, hidden and "holds the invisible character U+%04X" % ord(hidden[0])),
+                           (odd, odd and "holds U+%04X, a blank's look-alike or no character at all" % ord(odd[0]))):
         if fault:
             return problem
     return None
