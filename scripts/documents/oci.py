@@ -13,7 +13,7 @@ SBOM's expression, and the index's names every licence of them all. Every
 byte comes from the builds, the version, the revision and SOURCE_DATE_EPOCH,
 so the same input gives the same digests anywhere. The JSON documents are
 made here; GNU tar and gzip pack the layers and the archive, as always."""
-import hashlib, json, os, shutil, subprocess, tempfile, time
+import hashlib, json, os, re, shutil, subprocess, tarfile, tempfile, time
 from documents import identity
 
 PREFIX = "application/vnd.oci.image."
@@ -97,6 +97,24 @@ def tar(folder, epoch, names, mode=None):
     command = ["tar", "-C", folder, "--create", "--format=ustar", "--sort=name", f"--mtime=@{epoch}",
                "--owner=0", "--group=0", "--numeric-owner"] + ([f"--mode={mode}"] if mode else []) + names
     return subprocess.run(command, capture_output=True, check=True, env=dict(os.environ, LC_ALL="C")).stdout
+
+
+def read(archive):
+    """The image index that ARCHIVE, an OCI image archive of one reference, names: its digest, the index,
+    and blob(DIGEST), the bytes of the blob DIGEST, checked against it."""
+    called = os.path.basename(archive)
+    with tarfile.open(archive, "r:") as layout:
+        files = {member.name: layout.extractfile(member).read() for member in layout if member.isfile()}
+
+    def blob(digest):
+        data = files.get(f"blobs/sha256/{digest[7:]}") if re.fullmatch(r"sha256:[0-9a-f]{64}", digest) else None
+        if data is None or "sha256:" + hashlib.sha256(data).hexdigest() != digest:
+            raise ValueError(f"{called}'s blob {digest!r} is missing or is not what it names")
+        return data
+    top = json.loads(files.get("index.json", b"{}")).get("manifests", [])
+    if len(top) != 1 or top[0].get("mediaType") != PREFIX + "index.v1+json":
+        raise ValueError(f"{called} does not name one image index")
+    return top[0]["digest"], json.loads(blob(top[0]["digest"])), blob
 
 
 def main(args):

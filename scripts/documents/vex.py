@@ -7,7 +7,7 @@ as fixed. Each statement names its binary by every identity a consumer
 derives for it: its purl and SHA-256, the purls of the note and of the
 packages that carry it, and in the release's document the image's."""
 import hashlib, io, json, os, tarfile
-from documents import identity, sbom
+from documents import identity, oci, sbom
 
 
 def numbers(version):
@@ -78,16 +78,13 @@ def images(archive):
     platform's architecture, as an image scan names it, and by the
     manifest's digest."""
     found = {}
-    with tarfile.open(archive) as layout:
-        def blob(digest):
-            return layout.extractfile("blobs/sha256/" + digest.split(":")[1]).read()
-        index = json.loads(layout.extractfile("index.json").read())["manifests"][0]["digest"]
-        for m in json.loads(blob(index))["manifests"]:
-            layer = blob(json.loads(blob(m["digest"]))["layers"][0]["digest"])
-            with tarfile.open(fileobj=io.BytesIO(layer)) as tar:
-                sha = hashlib.sha256(tar.extractfile("sigsend").read()).hexdigest()
-            found[sha] = ["pkg:oci/sigsend@%s?arch=%s" % (index.replace(":", "%3A"), m["platform"]["architecture"]),
-                          "pkg:oci/sigsend@" + m["digest"].replace(":", "%3A")]
+    digest, index, blob = oci.read(archive)
+    for m in index["manifests"]:
+        layer = blob(json.loads(blob(m["digest"]))["layers"][0]["digest"])
+        with tarfile.open(fileobj=io.BytesIO(layer)) as tar:
+            sha = hashlib.sha256(tar.extractfile("sigsend").read()).hexdigest()
+        found[sha] = ["pkg:oci/sigsend@%s?arch=%s" % (digest.replace(":", "%3A"), m["platform"]["architecture"]),
+                      "pkg:oci/sigsend@" + m["digest"].replace(":", "%3A")]
     return found
 
 
