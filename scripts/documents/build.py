@@ -92,17 +92,11 @@ def identities(version, row, system, note_text):
 
 
 def main(args):
-    """notices OUTDIR BINARY MAP|"" VERSION REVISION|"" COMPILER LICENSE [HOMEPAGE DESCRIPTION]:
-    HOMEPAGE and DESCRIPTION are project()'s, which CMake passes; a caller
-    that gives neither gets those of this tree's CMakeLists.txt."""
-    if len(args) not in (7, 9):
-        raise ValueError("usage: notices OUTDIR BINARY MAP VERSION REVISION COMPILER LICENSE "
-                         "[HOMEPAGE DESCRIPTION]")
-    out, binary, linker_map, version, revision, compiler, license_file, *project = args
-    if not project:
-        found = identity.from_cmakelists(read(os.path.join(HERE, "..", "CMakeLists.txt")))
-        project = [found.get("homepage", ""), found.get("description", "")]
-    said = identity.make(*project, version, revision)
+    """notices OUTDIR BINARY MAP|"" VERSION REVISION|"" COMPILER LICENSE HOMEPAGE DESCRIPTION"""
+    if len(args) != 9:
+        raise ValueError("usage: notices OUTDIR BINARY MAP VERSION REVISION COMPILER LICENSE HOMEPAGE DESCRIPTION")
+    out, binary, linker_map, version, revision, compiler, license_file, homepage, description = args
+    said = identity.make(homepage, description, version, revision)
     system = platform.freedesktop_os_release()
     license_text = read(license_file)
     os.makedirs(out, exist_ok=True)
