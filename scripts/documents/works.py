@@ -1,17 +1,14 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""The works that a static sigsend links besides its own code: which files
-the linker took (its map), who supplied each (the package that owns it, or
-the files that scripts/from-source lays beside a build from source), and what
-each work is and under which licences, from its copyright file."""
+"""The works that a static sigsend links besides its own code: which files the linker took, who supplied
+each (dpkg, or the files that scripts/from-source lays beside a build), and their licences."""
 import gzip, os, re, subprocess
 from documents import licences
 
 
 def taken(linker_map):
-    """Each file that a GNU ld map says the link took and that is not
-    sigsend's own (which the build names by relative paths): [(file,
-    member)], member "" for an object loaded whole."""
+    """[(file, member)] that a GNU ld map took by absolute path, which sigsend's own files are not; member
+    "" for an object loaded whole."""
     found = []
     for line in linker_map.splitlines():
         member = re.fullmatch(r"(/[^(]*\.a)\(([^)]*)\)", line)
@@ -29,10 +26,7 @@ def purl(os_id, name, version, qualifiers):
 
 
 def supplied(owner, os_release):
-    """What the owner of a file says of the work, as a dict. OWNER is
-    {"package", "source", "version", "architecture", "homepage"} for a
-    package that dpkg knows, or {"source", "version", "dir"} for a build from
-    source; os_release has ID, VERSION_ID and NAME."""
+    """What OWNER (dpkg_owner's) says of the work, as a dict."""
     os_id = os_release["ID"]
     distro = os_id + ("-" + os_release["VERSION_ID"] if os_release.get("VERSION_ID") else "")
     if "package" in owner:
@@ -51,9 +45,8 @@ def supplied(owner, os_release):
 
 
 def works(files, owner_of):
-    """The works that FILES ([(path, member)], paths resolved) come from, in
-    the order first met: each what supplied() says, with "dir", the folder of
-    its first file, and "members", [(name, kind)] in the map's order."""
+    """The works that FILES ([(path, member)]) come from, in the order first met: each what OWNER_OF says,
+    with "dir", the folder of its first file, and "members", [(name, kind)] in the map's order."""
     found = {}
     for path, member in files:
         work = owner_of(path)
@@ -78,25 +71,17 @@ def sed_ranges(text, start, end):
     return "\n".join(out).rstrip("\n")
 
 
-def first_copyright(text):
-    """The holders that a copyright file's first Copyright field names, one a line."""
-    found = re.search(r"^Copyright:[ \t]*([^\n]*(\n[ \t][^\n]*)*)", text, re.M)
-    if not found:
-        return ""
-    return "\n".join(line.lstrip(" \t") for line in found.group(1).split("\n")).rstrip("\n")
-
-
 def musl(work, text):
-    """musl's facts, from its copyright file TEXT: each member's licence
-    from the stanza that covers the file it was built from, for musl's name
-    of the architecture (arm, x86_64, powerpc64), which names its folder."""
+    """musl's facts, from its copyright file TEXT, for musl's name of the architecture (arm, x86_64,
+    powerpc64), which names its folder."""
     arch = os.path.basename(work["dir"]).split("-")[0]
     arch = arch[:-2] if arch.endswith("le") else arch
     covered = licences.covering(text, work["members"], arch)
     terms = [group["license"] for group in covered if group["license"] != "public-domain"]
     spdx = [licences.spdx(group["license"]) for group in covered]
     upstream = re.sub(r"-[^-]*$", "", work["version"].split(":", 1)[-1])
-    made = first_copyright(text)
+    # The holders that the first Copyright field names, one a line.
+    made = "\n".join(line.lstrip(" \t") for line in licences.field(text, "Copyright").split("\n")).rstrip("\n")
     if not made:
         raise ValueError(f"{work['copyright']} names no copyright holder")
     said = "; ".join(
@@ -120,8 +105,7 @@ def musl(work, text):
 
 
 def gcc_runtime(work, text, gcc, gpl):
-    """GCC's runtime's facts, from the copyright file TEXT of Debian's GCC,
-    the compiler's version GCC and the text of the GPL version 3."""
+    """GCC's runtime's facts, from the copyright file TEXT of Debian's GCC."""
     fsf = sed_ranges(text, r"^GCC is Copyright", r"^$")
     exception = sed_ranges(text, r"^GCC RUNTIME LIBRARY EXCEPTION$",
                            r"requirements of the license of GCC\.$")
@@ -142,10 +126,7 @@ def gcc_runtime(work, text, gcc, gpl):
 
 
 def describe(work, copyright_text, gcc, gpl):
-    """A work's facts for the notices and the SBOM: work's own, plus name,
-    upstream, originator, cpe, its licences in SPDX's terms and Debian's,
-    made (its holders), the comment that says what was linked, and its
-    notice."""
+    """A work's facts for the notices and the SBOM: WORK's own, and what its copyright file says."""
     if work["source"] == "musl":
         facts = musl(work, copyright_text)
     elif re.fullmatch(r"gcc-[0-9].*", work["source"]):
@@ -157,8 +138,7 @@ def describe(work, copyright_text, gcc, gpl):
 
 
 def dpkg_owner(path):
-    """What dpkg says of the package that owns PATH, or, where none does,
-    the file `source` beside it; None where neither says."""
+    """What dpkg says of the package that owns PATH, or, where none does, the file `source` beside it."""
     owner = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
     if owner.returncode == 0:
         package = owner.stdout.split(": ", 1)[0].split(",")[0]
