@@ -4,7 +4,7 @@
 with a linker map, its SBOMs, its VEX and packaging.json. A linked work whose licence is not known here
 stops it, and so does linked code that an advisory names, unfixed: then only the notices are written."""
 import functools, hashlib, json, os, platform, shutil, subprocess, time
-from documents import architectures, base, elf, identity, note, notices, sbom, vex, works
+from documents import architectures, base, elf, identity, notices, sbom, vex, works
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -93,7 +93,7 @@ def main(args):
     owner = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
     built_by = "\n".join(line.split(":")[0] for line in owner.stdout.splitlines())
     epoch = int(os.environ.get("SOURCE_DATE_EPOCH") or time.time())
-    package_note = note.package(data)
+    package_note = elf.note(data)
     build = {"homepage": json.loads(said)["homepage"], "version": version, "revision": revision,
              "platform": row["platform"], "purl": f"pkg:generic/sigsend@{version}?arch={row['debian']}",
              "also": identities(version, row, system, package_note),

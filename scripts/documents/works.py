@@ -3,7 +3,7 @@
 """The works that a static sigsend links besides its own code: which files the linker took, who supplied
 each (dpkg, or the files that scripts/from-source lays beside a build), and their licences."""
 import gzip, os, re, subprocess
-from documents import licences
+from documents import base, licences
 
 
 def taken(linker_map):
@@ -11,12 +11,9 @@ def taken(linker_map):
     "" for an object loaded whole."""
     found = []
     for line in linker_map.splitlines():
-        member = re.fullmatch(r"(/[^(]*\.a)\(([^)]*)\)", line)
-        loaded = re.fullmatch(r"LOAD (/.*\.o)", line)
-        if member:
-            found.append(member.groups())
-        elif loaded:
-            found.append((loaded.group(1), ""))
+        took = re.fullmatch(r"(/[^(]*\.a)\(([^)]*)\)|LOAD (/.*\.o)", line)
+        if took:
+            found.append(took.group(1, 2) if took[1] else (took[3], ""))
     return found
 
 
@@ -142,9 +139,9 @@ def dpkg_owner(path):
     owner = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
     if owner.returncode == 0:
         package = owner.stdout.split(": ", 1)[0].split(",")[0]
-        fields = subprocess.run(["dpkg-query", "-W", "-f=${source:Package}|${Version}|${Architecture}|"
-                                 "${Homepage}\n", package], capture_output=True, text=True, check=True)
-        source, version, architecture, homepage = fields.stdout.rstrip("\n").split("|")
+        fields = base.run(["dpkg-query", "-W", "-f=${source:Package}|${Version}|${Architecture}|${Homepage}\n",
+                           package])
+        source, version, architecture, homepage = fields.rstrip("\n").split("|")
         return {"package": package, "source": source, "version": version,
                 "architecture": architecture, "homepage": homepage}
     beside = os.path.join(os.path.dirname(path), "source")
