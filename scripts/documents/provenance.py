@@ -32,11 +32,9 @@ def make(info, tarball, archive, architectures):
         raise ValueError(f"{os.path.basename(info)} does not list {name} with its SHA-256")
     (_, _, info_sha256), _ = sums.digests(info)
     home = identity.homepage(oci.read(archive)[1].get("annotations", {}).get("org.opencontainers.image.source"))
-    internal = {"buildArchitecture": checked["architecture"]}
-    for field, key in (("Build-Origin", "buildOrigin"), ("Build-Path", "buildPath")):
-        if field in fields:
-            internal[key] = buildinfo.single(fields, field)
-    internal["buildSuites"] = checked["suites"]
+    internal = {"buildArchitecture": checked["architecture"], "buildSuites": checked["suites"],
+                **{key: buildinfo.single(fields, field) for field, key in (
+                    ("Build-Origin", "buildOrigin"), ("Build-Path", "buildPath")) if field in fields}}
     source = {"name": buildinfo.single(fields, "Source"), "version": checked["version"],
               "gitCommit": checked["revision"]}
     return {"buildDefinition": {
