@@ -22,10 +22,8 @@ if(CPACK_DEBIAN_PACKAGE_SHLIBDEPS AND NOT SHLIBDEPS_EXECUTABLE)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
 endif()
 
-# The .rpm names every licence of what the executable holds, and the static build's bundled works as each
-# tool reads them: Debian's Static-Built-Using at each source package's version (deb-rebuild.cmake writes
-# the field, which CPack does not know) and Fedora's bundled() Provides at each upstream version, all three
-# written by the documents package.
+# Every licence of what the static build holds, and its bundled works as Debian and Fedora name them, from
+# the documents package; deb-rebuild.cmake writes Static-Built-Using, which CPack does not know.
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_SIGSEND_STATIC_BUILT_USING "")
 if(EXISTS "${CPACK_SIGSEND_PACKAGING}")

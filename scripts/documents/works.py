@@ -17,28 +17,21 @@ def taken(linker_map):
     return found
 
 
-def purl(os_id, name, version, qualifiers):
-    return "pkg:deb/%s/%s@%s?%s" % (os_id, name, version.replace("+", "%2B"),
-                                    "&".join(f"{k}={v}" for k, v in qualifiers))
-
-
 def supplied(owner, os_release):
     """What OWNER (dpkg_owner's) says of the work, as a dict."""
-    os_id = os_release["ID"]
-    distro = os_id + ("-" + os_release["VERSION_ID"] if os_release.get("VERSION_ID") else "")
+    distro = os_release["ID"] + ("-" + os_release["VERSION_ID"] if os_release.get("VERSION_ID") else "")
     if "package" in owner:
-        name = owner["package"].split(":")[0]
-        doc = f"/usr/share/doc/{name}"
-        return {"source": owner["source"], "version": owner["version"], "package": owner["package"],
-                "copyright": f"{doc}/copyright", "changelog": f"{doc}/changelog.Debian.gz",
-                "purl": purl(os_id, name, owner["version"], [
-                    ("arch", owner["architecture"]), ("distro", distro), ("upstream", owner["source"])]),
-                "supplier": "Organization: " + os_release["NAME"], "homepage": owner["homepage"]}
-    return {"source": owner["source"], "version": owner["version"],
-            "package": "%s %s, built from source" % (owner["source"], owner["version"]),
-            "copyright": owner["dir"] + "/copyright", "changelog": owner["dir"] + "/changelog.Debian.gz",
-            "purl": purl(os_id, owner["source"], owner["version"], [("arch", "source"), ("distro", distro)]),
-            "supplier": "Organization: The sigsend developers", "homepage": ""}
+        name, package = owner["package"].split(":")[0], owner["package"]
+        folder, supplier, homepage = f"/usr/share/doc/{name}", "Organization: " + os_release["NAME"], owner["homepage"]
+        qualifiers = f"arch={owner['architecture']}&distro={distro}&upstream={owner['source']}"
+    else:
+        name, package = owner["source"], "%s %s, built from source" % (owner["source"], owner["version"])
+        folder, supplier, homepage = owner["dir"], "Organization: The sigsend developers", ""
+        qualifiers = f"arch=source&distro={distro}"
+    return {"source": owner["source"], "version": owner["version"], "package": package,
+            "copyright": folder + "/copyright", "changelog": folder + "/changelog.Debian.gz",
+            "purl": f"pkg:deb/{os_release['ID']}/{name}@{owner['version'].replace('+', '%2B')}?{qualifiers}",
+            "supplier": supplier, "homepage": homepage}
 
 
 def works(files, owner_of):
