@@ -56,7 +56,7 @@ def covering(text, members, arch):
              for pattern in patterns]
     dirs = sorted({p.split("/")[1] for _, _, p, _ in found
                    if p.startswith("src/") and not re.search(r"[*?]", p.split("/")[1])} | {"-"})
-    groups = {}  # licence -> {index, members, files, shared}
+    groups = {}  # licence -> (its first stanza, members, files, shared)
     for name, kind in members:
         stem = re.sub(r"\.(lo|o)\)?$", "", re.sub(r"^.*\(", "", name))
         folders = [f"src/{d}" for d in dirs] if kind == "src" else ["crt"]
@@ -70,11 +70,8 @@ def covering(text, members, arch):
             hits.setdefault(index, (licence, pattern))
         shared = len({licence for licence, _ in hits.values()}) > 1
         for index, (licence, pattern) in hits.items():
-            group = groups.setdefault(licence, {"index": index, "members": set(), "files": set(), "shared": set()})
-            group["index"] = min(group["index"], index)
-            group["members"].add(name)
-            group["files"].add(pattern)
-            if shared:
-                group["shared"].add(name)
-    return [{"license": licence, **{key: sorted(g[key]) for key in ("members", "files", "shared")}}
-            for licence, g in sorted(groups.items(), key=lambda item: (item[1]["index"], item[0]))]
+            first, named, files, shares = groups.get(licence, (index, set(), set(), set()))
+            groups[licence] = (min(first, index), named | {name}, files | {pattern},
+                               shares | ({name} if shared else set()))
+    return [{"license": licence, "members": sorted(m), "files": sorted(f), "shared": sorted(s)}
+            for licence, (_, m, f, s) in sorted(groups.items(), key=lambda item: (item[1][0], item[0]))]

@@ -97,11 +97,10 @@ def main(args):
             root = tempfile.mkdtemp(dir=work)
             docs = os.path.join(root, "usr", "share", "doc", "sigsend")
             os.makedirs(docs)
-            shutil.copyfile(os.path.join(build, "sigsend"), os.path.join(root, "sigsend"))
-            os.chmod(os.path.join(root, "sigsend"), 0o755)
+            # tar's --mode gives them their modes, 0755 where the build's file is executable, else 0644.
+            shutil.copy(os.path.join(build, "sigsend"), root)
             for name in ("NOTICES", "sigsend.spdx.json", "sigsend.cdx.json", "sigsend.openvex.json"):
-                shutil.copyfile(os.path.join(build, "notices", name), os.path.join(docs, name))
-                os.chmod(os.path.join(docs, name), 0o644)
+                shutil.copy(os.path.join(build, "notices", name), docs)
             with open(os.path.join(build, "notices", "sigsend.spdx.json")) as f:
                 licenses = json.load(f)["packages"][0]["licenseConcluded"]
             layer = tar(root, epoch, ["sigsend", "usr"], mode="u=rwX,go=rX")

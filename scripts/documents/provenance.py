@@ -18,9 +18,8 @@ def purl(name, arch, version):
 
 def make(info, tarball, archive, architectures):
     """The predicate of the build that the buildinfo INFO records, of TARBALL and the image ARCHIVE (copies
-    checked against SHA256SUMS); ARCHITECTURES is the Debian names of cmake/architectures.txt. Its buildType,
-    under the homepage that the image index names, says what each field means. A package without ':ARCH'
-    is of the build's architecture or `all`, which the buildinfo does not tell apart: its purl names neither."""
+    checked against SHA256SUMS), its buildType under the homepage that the index names. A package without
+    ':ARCH' is of the build's architecture or `all`, which the buildinfo does not tell apart: its purl names neither."""
     with open(info, "rb") as file:
         fields = buildinfo.parse(file.read())
     checked = buildinfo.check(fields, architectures)

@@ -37,13 +37,12 @@ def work(w):
 def sbom(works, build):
     """The SPDX SBOM of a build: WORKS as works.describe() gives them, BUILD as build.main does."""
     b, system = build, build["os_release"]
-    revision = b["revision"]
     packages = [work(w) for w in works]
     ids = [p["SPDXID"] for p in packages]
     return {
         "spdxVersion": "SPDX-2.3", "dataLicense": "CC0-1.0", "SPDXID": "SPDXRef-DOCUMENT",
         "name": "sigsend-%s-linux-%s" % (b["version"], b["platform"]),
-        "documentNamespace": namespace(b["homepage"], "spdx", b["version"], revision, b["platform"]),
+        "documentNamespace": namespace(b["homepage"], "spdx", b["version"], b["revision"], b["platform"]),
         "creationInfo": {"created": b["created"],
                          "creators": ["Tool: " + TOOL, "Organization: The sigsend developers"],
                          "comment": "Built by %s for %s on %s." % (b["compiler"], b["machine"],
@@ -51,7 +50,7 @@ def sbom(works, build):
         "packages": [{
             "SPDXID": "SPDXRef-sigsend", "name": "sigsend", "versionInfo": b["version"],
             "supplier": "Organization: The sigsend developers", "downloadLocation": "NOASSERTION",
-            "sourceInfo": f"built from git commit {revision}" if revision
+            "sourceInfo": f"built from git commit {b['revision']}" if b["revision"]
                           else "built from an unrecorded source revision",
             "filesAnalyzed": False, "primaryPackagePurpose": "APPLICATION",
             "checksums": [{"algorithm": "SHA256", "checksumValue": b["sha256"]}],

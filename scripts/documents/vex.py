@@ -7,11 +7,9 @@ import hashlib, io, json, os, tarfile
 from documents import identity, oci, sbom
 
 
-def numbers(version):
-    return [int(part) if part.isdecimal() else 0 for part in version.split(".")]
-
-
 def within(version, advisory):
+    def numbers(text):
+        return [int(part) if part.isdecimal() else 0 for part in text.split(".")]
     return numbers(advisory["introduced"]) <= numbers(version) <= numbers(advisory["last_affected"])
 
 
