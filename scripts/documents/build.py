@@ -24,12 +24,6 @@ def write(path, text):
     os.replace(path + ".tmp", path)
 
 
-def texts(license_text, described):
-    """NOTICES and copyright, by name."""
-    return {"NOTICES": notices.notices(license_text, described),
-            "copyright": notices.copyright(license_text, described)}
-
-
 def sbom_and_vex(described, build, advisories):
     """The SBOMs, the VEX and packaging.json by name, each work of DESCRIBED with "named", the advisories
     that its changelog names. A binary that links code an advisory names, unfixed, gets none."""
@@ -82,8 +76,8 @@ def main(args):
     gpl = "/usr/share/common-licenses/GPL-3"
     described = [works.describe(w, read(w["copyright"]), gcc, read(gpl) if os.path.exists(gpl) else "")
                  for w in works.works(files, owner_of)]
-    for name, text in texts(license_text, described).items():
-        write(os.path.join(out, name), text)
+    write(os.path.join(out, "NOTICES"), notices.notices(license_text, described))
+    write(os.path.join(out, "copyright"), notices.copyright(license_text, described))
     if not linker_map:
         return 0
 

@@ -64,11 +64,9 @@ def sed_ranges(text, start, end):
 def musl(work, text):
     """musl's facts, from its copyright file TEXT, for musl's name of the architecture (arm, x86_64,
     powerpc64), which names its folder."""
-    arch = os.path.basename(work["dir"]).split("-")[0]
-    arch = arch[:-2] if arch.endswith("le") else arch
+    arch = re.sub(r"le$", "", os.path.basename(work["dir"]).split("-")[0])
     covered = licences.covering(text, work["members"], arch)
     terms = [group["license"] for group in covered if group["license"] != "public-domain"]
-    spdx = [licences.spdx(group["license"]) for group in covered]
     upstream = re.sub(r"-[^-]*$", "", work["version"].split(":", 1)[-1])
     # The holders that the first Copyright field names, one a line.
     made = "\n".join(line.lstrip(" \t") for line in licences.field(text, "Copyright").split("\n")).rstrip("\n")
@@ -86,7 +84,7 @@ def musl(work, text):
     return {"name": "musl", "version": work["version"], "upstream": upstream,
             "originator": "Organization: musl",
             "cpe": f"cpe:2.3:a:musl-libc:musl:{upstream}:*:*:*:*:*:*:*",
-            "spdx": [s for s in spdx if s], "debian": terms,
+            "spdx": [s for s in (licences.spdx(g["license"]) for g in covered) if s], "debian": terms,
             "standalone": [licences.licence_paragraph(text, t) for t in terms if t != "MIT"],
             "made": made, "said": ". By its copyright file: " + said,
             "notice": "musl, the C library, under the licences that its copyright file gives:\n\n" + text,
