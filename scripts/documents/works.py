@@ -130,11 +130,8 @@ def dpkg_owner(path):
     owner = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
     if owner.returncode == 0:
         package = owner.stdout.split(": ", 1)[0].split(",")[0]
-        fields = base.run(["dpkg-query", "-W", "-f=${source:Package}|${Version}|${Architecture}|${Homepage}\n",
-                           package])
-        source, version, architecture, homepage = fields.rstrip("\n").split("|")
-        return {"package": package, "source": source, "version": version,
-                "architecture": architecture, "homepage": homepage}
+        fields = base.run(["dpkg-query", "-W", "-f=${source:Package}|${Version}|${Architecture}|${Homepage}", package])
+        return {"package": package, **dict(zip(("source", "version", "architecture", "homepage"), fields.split("|")))}
     beside = os.path.join(os.path.dirname(path), "source")
     if os.path.exists(beside):
         source, version = open(beside).read().split()[:2]
