@@ -12,7 +12,7 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${arch_DEBIAN})
 set(CPACK_RPM_PACKAGE_ARCHITECTURE ${arch_RPM})
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
   message(FATAL_ERROR "sigsend: no package architecture is known for ${CPACK_SIGSEND_BINARY} "
-                      "(ELF class/data/machine ${arch_HEADER}); add it to cmake/architectures.cmake.")
+                      "(ELF class/data/machine/float ${arch_HEADER}); add its row to cmake/architectures.txt.")
 endif()
 
 # dpkg-shlibdeps names the C library that the fallback depends on with the version it needs; without it,
@@ -22,15 +22,12 @@ if(CPACK_DEBIAN_PACKAGE_SHLIBDEPS AND NOT SHLIBDEPS_EXECUTABLE)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
 endif()
 
-# The .rpm names every licence of what the executable holds, and the static build's bundled works as each
-# tool reads them: Debian's Static-Built-Using at each source package's version (deb-rebuild.cmake writes
-# the field, which CPack does not know) and Fedora's bundled() Provides at each upstream version, all three
-# written by the documents package beside the SBOM.
+# Every licence of what the static build holds, and its bundled works as Debian and Fedora name them, from
+# the documents package; deb-rebuild.cmake writes Static-Built-Using, which CPack does not know.
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_SIGSEND_STATIC_BUILT_USING "")
-if(EXISTS "${CPACK_SIGSEND_SBOM}")
-  get_filename_component(notices "${CPACK_SIGSEND_SBOM}" DIRECTORY)
-  file(READ "${notices}/packaging.json" packaging)
+if(EXISTS "${CPACK_SIGSEND_PACKAGING}")
+  file(READ "${CPACK_SIGSEND_PACKAGING}" packaging)
   string(JSON CPACK_RPM_PACKAGE_LICENSE GET "${packaging}" license)
   string(JSON CPACK_SIGSEND_STATIC_BUILT_USING GET "${packaging}" static_built_using)
   string(JSON CPACK_RPM_PACKAGE_PROVIDES GET "${packaging}" bundled)

@@ -2,14 +2,11 @@
 # SPDX-FileCopyrightText: 2026 The sigsend developers
 # The Debian and RPM packages (`cpack -G "DEB;RPM"` in a build): with SOURCE_DATE_EPOCH set, the same
 # bytes on every build of the same tree.
+# The name, the summary and the homepage are project()'s, which CPack takes.
 
-set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The sigsend developers")
 set(CPACK_PACKAGE_CONTACT "The sigsend developers <sigsend@example.org>" CACHE STRING
     "Maintainer of the Debian package")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
-set(CPACK_RPM_PACKAGE_URL "${PROJECT_HOMEPAGE_URL}")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "sigsend PID SIG hands one signal to one process or process group through"
   "kill(2) and does nothing else. It is silent and always exits 0, and with"
@@ -27,13 +24,11 @@ set(CPACK_SIGSEND_BINARY ${PROJECT_BINARY_DIR}/sigsend)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The static build depends on nothing and has an SBOM (package-fields.cmake reads the licences and bundled
-# works beside it); the fallback depends on the C library, which dpkg-shlibdeps names.
+# The static build depends on nothing, and package-fields.cmake reads its licences and bundled works from
+# packaging.json; the fallback depends on the C library, which dpkg-shlibdeps names.
 if(SIGSEND_STATIC_MUSL)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
-  set(CPACK_SIGSEND_SBOM ${PROJECT_BINARY_DIR}/notices/sigsend.spdx.json)
+  set(CPACK_SIGSEND_PACKAGING ${PROJECT_BINARY_DIR}/notices/packaging.json)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()

@@ -1,14 +1,12 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""What the project says of itself (name, homepage, description: its top CMakeLists.txt's project()) and a
-build's version and revision, written as each build's identity.json, which the image and the VEX read;
-the provenance reads the release tarball's project(). Nothing else names the homepage."""
+"""What the project says of itself and what a build adds, written as each build's identity.json: the
+image, the VEX and the provenance take the homepage from there."""
 import json, os, re
 
 NAME = "identity.json"
 PROJECT = re.compile(r'^[ \t]*project[ \t]*\(((?:[^()"#]|"(?:[^"\\]|\\.)*"|#[^\n]*)*)\)', re.M | re.I)
 TOKEN = re.compile(r'"((?:[^"\\]|\\.)*)"|#[^\n]*|([^\s"()#]+)')
-FIELDS = {"VERSION": "version", "DESCRIPTION": "description", "HOMEPAGE_URL": "homepage"}
 
 
 def homepage(url):
@@ -25,21 +23,13 @@ def checked(found):
     return dict(found, homepage=homepage(found.get("homepage")))
 
 
-def from_cmakelists(text):
-    """The name, version, homepage and description that a CMakeLists.txt's first project() gives, where it does."""
+def version(text):
+    """The VERSION of the first project() in the CMakeLists.txt TEXT, None where it names no numeric one.
+    Read by hand: a release runs the tree's CMake code only inside its confined build."""
     call = PROJECT.search(text)
-    if not call:
-        raise ValueError("CMakeLists.txt calls no project()")
-    words = [re.sub(r"\\(.)", r"\1", m.group(1) if m.group(1) is not None else m.group(2))
-             for m in TOKEN.finditer(call.group(1)) if m.group(1) is not None or m.group(2)]
-    found, key = {"name": words[0]}, None
-    for word in words[1:]:
-        if word in FIELDS or word == "LANGUAGES":
-            key = word
-        elif key in FIELDS:
-            found[FIELDS[key]] = word
-            key = None
-    return found
+    words = [m[1] if m[1] is not None else m[2] for m in TOKEN.finditer(call[1] if call else "") if m[0][0] != "#"]
+    found = words[words.index("VERSION", 1) + 1] if "VERSION" in words[1:-1] else ""
+    return found if re.fullmatch(r"[0-9]+(\.[0-9]+){0,3}", found) else None
 
 
 def make(homepage, description, version, revision):

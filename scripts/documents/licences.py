@@ -8,7 +8,6 @@ import re
 # expression (None); a name missing here stops the build.
 SPDX = {"MIT": "MIT", "BSD-2-clause": "BSD-2-Clause", "BSD-3-clause": "BSD-3-Clause", "ISC": "ISC",
         "public-domain": None, "GPL-3+ with GCC-exception-3.1 exception": "GPL-3.0-or-later WITH GCC-exception-3.1"}
-DEBIAN = {spdx: debian for debian, spdx in SPDX.items() if spdx}
 
 
 def spdx(debian):
@@ -18,13 +17,7 @@ def spdx(debian):
     return SPDX[debian]
 
 
-def debian(expression):
-    """Debian's form of an SPDX expression joined by AND."""
-    return " and ".join(DEBIAN[term] for term in expression.split(" AND "))
-
-
 def join_once(terms, sep):
-    """The terms, each once, in the order first met, joined by sep."""
     return sep.join(dict.fromkeys(terms))
 
 
@@ -36,12 +29,6 @@ def field(paragraph, name):
     """A field's value with its continuation lines, "" where it is missing."""
     found = re.search(r"(^|\n)%s:([^\n]*(\n[ \t][^\n]*)*)" % re.escape(name), paragraph)
     return found.group(2) if found else ""
-
-
-def stanzas(text):
-    """The Files stanzas of a copyright file: [(patterns, licence)]."""
-    return [(field(p, "Files").split(), field(p, "License").split("\n")[0].strip())
-            for p in paragraphs(text) if re.search(r"(^|\n)Files:", p)]
 
 
 def glob(pattern):
@@ -63,11 +50,13 @@ def covering(text, members, arch):
     source, so a member stands for each file that could have built it (generic C, or ARCH's C or assembly, in
     any folder a pattern names), under the last stanza matching it. Returns, in stanza order, [{license,
     members, files, shared}], shared the members that other candidates give other licences."""
-    found = [(i, licence, pattern, glob(pattern))
-             for i, (patterns, licence) in enumerate(stanzas(text)) for pattern in patterns]
+    stanzas = [(field(p, "Files").split(), field(p, "License").split("\n")[0].strip())
+               for p in paragraphs(text) if re.search(r"(^|\n)Files:", p)]
+    found = [(i, licence, pattern, glob(pattern)) for i, (patterns, licence) in enumerate(stanzas)
+             for pattern in patterns]
     dirs = sorted({p.split("/")[1] for _, _, p, _ in found
                    if p.startswith("src/") and not re.search(r"[*?]", p.split("/")[1])} | {"-"})
-    groups = {}  # licence -> {index, members, files, shared}
+    groups = {}  # licence -> (its first stanza, members, files, shared)
     for name, kind in members:
         stem = re.sub(r"\.(lo|o)\)?$", "", re.sub(r"^.*\(", "", name))
         folders = [f"src/{d}" for d in dirs] if kind == "src" else ["crt"]
@@ -81,11 +70,8 @@ def covering(text, members, arch):
             hits.setdefault(index, (licence, pattern))
         shared = len({licence for licence, _ in hits.values()}) > 1
         for index, (licence, pattern) in hits.items():
-            group = groups.setdefault(licence, {"index": index, "members": set(), "files": set(), "shared": set()})
-            group["index"] = min(group["index"], index)
-            group["members"].add(name)
-            group["files"].add(pattern)
-            if shared:
-                group["shared"].add(name)
-    return [{"license": licence, **{key: sorted(g[key]) for key in ("members", "files", "shared")}}
-            for licence, g in sorted(groups.items(), key=lambda item: (item[1]["index"], item[0]))]
+            first, named, files, shares = groups.get(licence, (index, set(), set(), set()))
+            groups[licence] = (min(first, index), named | {name}, files | {pattern},
+                               shares | ({name} if shared else set()))
+    return [{"license": licence, "members": sorted(m), "files": sorted(f), "shared": sorted(s)}
+            for licence, (_, m, f, s) in sorted(groups.items(), key=lambda item: (item[1][0], item[0]))]

@@ -1,14 +1,11 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""What a built sigsend holds besides its own code, as text: NOTICES
-(sigsend's licence, then the notice of each work linked into it) and
-Debian's machine-readable copyright file for the package."""
+"""NOTICES and Debian's machine-readable copyright file of a built sigsend."""
 import re
 from documents import licences
 
 
 def holder(license_text):
-    """sigsend's copyright holders, from its LICENSE."""
     found = re.findall(r"^Copyright \(c\) (.*)$", license_text, re.M)
     if not found:
         raise ValueError("LICENSE names no copyright holder")
@@ -21,14 +18,12 @@ def indent(text):
 
 
 def notices(license_text, works):
-    """NOTICES: sigsend's LICENSE, then each work's notice (works as
-    works.describe() gives them)."""
+    """sigsend's LICENSE, then each linked work's notice."""
     return "\n\n".join([license_text.rstrip("\n")] + [w["notice"] for w in works]) + "\n"
 
 
 def copyright(license_text, works):
-    """Debian's copyright file: sigsend's own files under MIT, and its
-    executable under every licence of what it links."""
+    """sigsend's own files under MIT, and its executable under every licence of what it links."""
     who = holder(license_text)
     dep5 = licences.join_once(["MIT"] + [t for w in works for t in w["debian"]], " and ")
     out = ["Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",

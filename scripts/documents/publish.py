@@ -93,7 +93,7 @@ def plan(release):
             raise base.Refusal(f"the release has {len(sboms[suffix])} {what}s for the {len(platforms)} "
                                f"platforms of {archive}")
     predicate = refused("could not make the provenance from the buildinfo", provenance.make, release.buildinfo,
-                        release.tarball, {row["debian"] for row in architectures.read(verify.TABLE)})
+                        release.tarball, paths[archive], {row["debian"] for row in architectures.read(verify.TABLE)})
     with open(os.path.join(release.work, "provenance.json"), "x", encoding="utf-8") as file:
         json.dump(predicate, file, indent=2, sort_keys=True)
     return paths[archive], index, platforms, attestations + [

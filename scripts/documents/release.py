@@ -60,7 +60,7 @@ def commit():
     hidden = [line[2:] for line in base.git(HERE, "ls-files", "-v").splitlines() if re.match(r"([a-z]|S) ", line)]
     if hidden:
         raise base.Refusal(f"{HERE} has files marked assume-unchanged or skip-worktree: {' '.join(hidden)}")
-    version = identity.from_cmakelists(base.git(HERE, "show", f"{revision}:CMakeLists.txt")).get("version")
+    version = identity.version(base.git(HERE, "show", f"{revision}:CMakeLists.txt"))
     if not version:
         raise base.Refusal(f"CMakeLists.txt of {revision} names no version of sigsend")
     return revision, version, base.git(HERE, "log", "-1", "--format=%ct", revision).strip()

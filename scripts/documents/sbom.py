@@ -1,9 +1,8 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""The SBOMs of a static sigsend, SPDX 2.3 and CycloneDX, from one list of
-the works it links: sigsend links each statically and depends on the
-system that supplied them, which contains them, as scanners (Trivy) follow
-an operating system to its packages and choose their advisory feed by it."""
+"""The SBOMs of a static sigsend, SPDX 2.3 and CycloneDX: sigsend links each work and depends on the
+system that supplied them, which contains them, as scanners (Trivy) follow an operating system to its
+packages and choose their advisory feed by it."""
 import uuid
 from documents import licences
 
@@ -11,14 +10,12 @@ TOOL = "sigsend-scripts-documents"
 
 
 def namespace(home, kind, version, revision, platform=None):
-    """The name of a document of KIND (spdx, vex) under the project's
-    homepage HOME: of one build's, for PLATFORM, or of the release's."""
+    """The name of a document of KIND under the homepage HOME: of one build's, for PLATFORM, or the release's."""
     return "%s/%s/%s/%s" % (home, kind, version, revision or "unrecorded") + (
         "/linux-" + platform if platform else "")
 
 
 def licence(works):
-    """The executable's licence: MIT and every term of every work's, once."""
     return licences.join_once(["MIT"] + [t for w in works for t in w["spdx"]], " AND ")
 
 
@@ -38,18 +35,14 @@ def work(w):
 
 
 def sbom(works, build):
-    """The SBOM of a build: works as works.describe() gives them; build
-    holds homepage, version, revision ("" where unrecorded), platform,
-    purl, sha256, note (the package metadata note's JSON, None where the
-    executable has none), holder, created, machine, compiler and os_release
-    (ID, VERSION_ID, NAME, PRETTY_NAME)."""
+    """The SPDX SBOM of a build: WORKS as works.describe() gives them, BUILD as build.main does."""
     b, system = build, build["os_release"]
-    revision = b["revision"]
     packages = [work(w) for w in works]
+    ids = [p["SPDXID"] for p in packages]
     return {
         "spdxVersion": "SPDX-2.3", "dataLicense": "CC0-1.0", "SPDXID": "SPDXRef-DOCUMENT",
         "name": "sigsend-%s-linux-%s" % (b["version"], b["platform"]),
-        "documentNamespace": namespace(b["homepage"], "spdx", b["version"], revision, b["platform"]),
+        "documentNamespace": namespace(b["homepage"], "spdx", b["version"], b["revision"], b["platform"]),
         "creationInfo": {"created": b["created"],
                          "creators": ["Tool: " + TOOL, "Organization: The sigsend developers"],
                          "comment": "Built by %s for %s on %s." % (b["compiler"], b["machine"],
@@ -57,7 +50,7 @@ def sbom(works, build):
         "packages": [{
             "SPDXID": "SPDXRef-sigsend", "name": "sigsend", "versionInfo": b["version"],
             "supplier": "Organization: The sigsend developers", "downloadLocation": "NOASSERTION",
-            "sourceInfo": f"built from git commit {revision}" if revision
+            "sourceInfo": f"built from git commit {b['revision']}" if b["revision"]
                           else "built from an unrecorded source revision",
             "filesAnalyzed": False, "primaryPackagePurpose": "APPLICATION",
             "checksums": [{"algorithm": "SHA256", "checksumValue": b["sha256"]}],
@@ -73,23 +66,17 @@ def sbom(works, build):
             "primaryPackagePurpose": "OPERATING_SYSTEM", "licenseConcluded": "NOASSERTION",
             "licenseDeclared": "NOASSERTION", "copyrightText": "NOASSERTION",
             "comment": "The system whose packages supplied what sigsend links: %s." % system["PRETTY_NAME"]}],
-        "relationships": [{"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
-                           "relatedSpdxElement": "SPDXRef-sigsend"}]
-        + [{"spdxElementId": "SPDXRef-sigsend", "relationshipType": "STATIC_LINK",
-            "relatedSpdxElement": p["SPDXID"]} for p in packages]
-        + [{"spdxElementId": p["SPDXID"], "relationshipType": "PACKAGE_OF",
-            "relatedSpdxElement": "SPDXRef-OperatingSystem"} for p in packages]
-        + [{"spdxElementId": "SPDXRef-OperatingSystem", "relationshipType": "CONTAINS",
-            "relatedSpdxElement": p["SPDXID"]} for p in packages]
-        + [{"spdxElementId": "SPDXRef-sigsend", "relationshipType": "DEPENDS_ON",
-            "relatedSpdxElement": "SPDXRef-OperatingSystem"}]}
+        "relationships": [{"spdxElementId": a, "relationshipType": kind, "relatedSpdxElement": b} for a, kind, b in
+                          [("SPDXRef-DOCUMENT", "DESCRIBES", "SPDXRef-sigsend")]
+                          + [("SPDXRef-sigsend", "STATIC_LINK", i) for i in ids]
+                          + [(i, "PACKAGE_OF", "SPDXRef-OperatingSystem") for i in ids]
+                          + [("SPDXRef-OperatingSystem", "CONTAINS", i) for i in ids]
+                          + [("SPDXRef-sigsend", "DEPENDS_ON", "SPDXRef-OperatingSystem")]]}
 
 
 def cyclonedx(works, build):
-    """The same SBOM in CycloneDX 1.5, which the 1.6 schema also accepts and
-    which Trivy reads (it refuses 1.6): the system depends on the works it
-    supplied, as Trivy's own CycloneDX has an OS's packages, and each names
-    its source package in Trivy's properties."""
+    """The same SBOM in CycloneDX 1.5, which Trivy reads (it refuses 1.6): the system depends on the works
+    it supplied, as Trivy's own CycloneDX has an OS's packages."""
     b, system = build, build["os_release"]
     os_ref = "%s-%s" % (system["ID"], system.get("VERSION_ID", ""))
     refs = [w["purl"] for w in works]

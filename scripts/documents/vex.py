@@ -1,33 +1,21 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""OpenVEX 0.2.0: each advisory whose versions hold a linked work's is
-answered for a binary. A member that an advisory names is vulnerable code
-present, which ships only where the supplier's changelog names the advisory
-as fixed. Each statement names its binary by every identity a consumer
-derives for it: its purl and SHA-256, the purls of the note and of the
-packages that carry it, and in the release's document the image's."""
+"""OpenVEX 0.2.0: each advisory whose versions hold a linked work's, answered for a binary that every
+statement names by each identity a consumer derives for it. A linked member that an advisory names
+ships only where the supplier's changelog names the advisory as fixed."""
 import hashlib, io, json, os, tarfile
-from documents import identity, sbom
-
-
-def numbers(version):
-    def number(part):
-        try:
-            return int(part)
-        except ValueError:
-            return 0
-    return [number(part) for part in version.split(".")]
+from documents import identity, oci, sbom
 
 
 def within(version, advisory):
+    def numbers(text):
+        return [int(part) if part.isdecimal() else 0 for part in text.split(".")]
     return numbers(advisory["introduced"]) <= numbers(version) <= numbers(advisory["last_affected"])
 
 
 def statements(advisories, works, product):
-    """One statement for each advisory and each linked work in its range.
-    works: name, version, upstream, purl, members [(name, kind)], changelog
-    (its path) and named (the advisories that it names); product: purl and
-    sha256 of the binary, and "also", the other purls it is found by."""
+    """One statement for each advisory and each linked work in its range; PRODUCT is the build's facts
+    (build.main), of which it takes the binary's purl, sha256 and "also", its other purls."""
     out = []
     for a in advisories:
         for w in works:
@@ -63,7 +51,7 @@ def refused(statements):
 
 
 def vex(statements, build):
-    """The document of one build: build holds homepage, version, revision, platform, created."""
+    """The document of one build."""
     return {"@context": "https://openvex.dev/ns/v0.2.0",
             "@id": sbom.namespace(build["homepage"], "vex", build["version"], build["revision"],
                                   build["platform"]),
@@ -73,28 +61,22 @@ def vex(statements, build):
 
 
 def images(archive):
-    """{SHA-256 of an image's /sigsend: its purls}, for each platform of the
-    index that the OCI image archive names: by the index's digest and the
-    platform's architecture, as an image scan names it, and by the
-    manifest's digest."""
+    """{SHA-256 of an image's /sigsend: its purls}: the index's digest with the platform's architecture,
+    as an image scan names it, and the manifest's digest."""
     found = {}
-    with tarfile.open(archive) as layout:
-        def blob(digest):
-            return layout.extractfile("blobs/sha256/" + digest.split(":")[1]).read()
-        index = json.loads(layout.extractfile("index.json").read())["manifests"][0]["digest"]
-        for m in json.loads(blob(index))["manifests"]:
-            layer = blob(json.loads(blob(m["digest"]))["layers"][0]["digest"])
-            with tarfile.open(fileobj=io.BytesIO(layer)) as tar:
-                sha = hashlib.sha256(tar.extractfile("sigsend").read()).hexdigest()
-            found[sha] = ["pkg:oci/sigsend@%s?arch=%s" % (index.replace(":", "%3A"), m["platform"]["architecture"]),
-                          "pkg:oci/sigsend@" + m["digest"].replace(":", "%3A")]
+    digest, index, blob = oci.read(archive)
+    for m in index["manifests"]:
+        layer = blob(json.loads(blob(m["digest"]))["layers"][0]["digest"])
+        with tarfile.open(fileobj=io.BytesIO(layer)) as tar:
+            sha = hashlib.sha256(tar.extractfile("sigsend").read()).hexdigest()
+        found[sha] = ["pkg:oci/sigsend@%s?arch=%s" % (digest.replace(":", "%3A"), m["platform"]["architecture"]),
+                      "pkg:oci/sigsend@" + m["digest"].replace(":", "%3A")]
     return found
 
 
 def merge(documents, identifier, images=None):
-    """One document for a release: the first's fields, identifier as its @id,
-    and every document's statements, each naming the images (images())
-    that hold its binary."""
+    """One document for a release: the first's fields, IDENTIFIER as its @id, and every document's
+    statements, each naming the IMAGES that hold its binary."""
     def named(st):
         sha, inside = st["products"][0]["hashes"]["sha-256"], st["products"][0]["subcomponents"]
         if images is not None and sha not in images:
@@ -106,10 +88,8 @@ def merge(documents, identifier, images=None):
 
 
 def main(args):
-    """vex-merge OUT [--image ARCHIVE] DOCUMENT...: one document for a
-    release, from every build's, whose statements each name their binary by
-    every identity, those in the image archive too. Its @id is named after
-    the identity that every build wrote beside its document."""
+    """vex-merge OUT [--image ARCHIVE] DOCUMENT...: every build's document, named after the identity that
+    each build wrote beside it."""
     out, *paths = args or [""]
     archive, paths = (paths[1], paths[2:]) if paths[:1] == ["--image"] and len(paths) > 2 else (None, paths)
     if not paths or paths[0] == "--image":

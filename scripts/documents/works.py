@@ -1,59 +1,42 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""The works that a static sigsend links besides its own code: which files
-the linker took (its map), who supplied each (the package that owns it, or
-the files that scripts/from-source lays beside a build from source), and what
-each work is and under which licences, from its copyright file."""
+"""The works that a static sigsend links besides its own code: which files the linker took, who supplied
+each (dpkg, or the files that scripts/from-source lays beside a build), and their licences."""
 import gzip, os, re, subprocess
-from documents import licences
+from documents import base, licences
 
 
 def taken(linker_map):
-    """Each file that a GNU ld map says the link took and that is not
-    sigsend's own (which the build names by relative paths): [(file,
-    member)], member "" for an object loaded whole."""
+    """[(file, member)] that a GNU ld map took by absolute path, which sigsend's own files are not; member
+    "" for an object loaded whole."""
     found = []
     for line in linker_map.splitlines():
-        member = re.fullmatch(r"(/[^(]*\.a)\(([^)]*)\)", line)
-        loaded = re.fullmatch(r"LOAD (/.*\.o)", line)
-        if member:
-            found.append(member.groups())
-        elif loaded:
-            found.append((loaded.group(1), ""))
+        took = re.fullmatch(r"(/[^(]*\.a)\(([^)]*)\)|LOAD (/.*\.o)", line)
+        if took:
+            found.append(took.group(1, 2) if took[1] else (took[3], ""))
     return found
 
 
-def purl(os_id, name, version, qualifiers):
-    return "pkg:deb/%s/%s@%s?%s" % (os_id, name, version.replace("+", "%2B"),
-                                    "&".join(f"{k}={v}" for k, v in qualifiers))
-
-
 def supplied(owner, os_release):
-    """What the owner of a file says of the work, as a dict. OWNER is
-    {"package", "source", "version", "architecture", "homepage"} for a
-    package that dpkg knows, or {"source", "version", "dir"} for a build from
-    source; os_release has ID, VERSION_ID and NAME."""
-    os_id = os_release["ID"]
-    distro = os_id + ("-" + os_release["VERSION_ID"] if os_release.get("VERSION_ID") else "")
+    """What OWNER (dpkg_owner's) says of the work, as a dict."""
+    distro = os_release["ID"] + ("-" + os_release["VERSION_ID"] if os_release.get("VERSION_ID") else "")
     if "package" in owner:
-        name = owner["package"].split(":")[0]
-        doc = f"/usr/share/doc/{name}"
-        return {"source": owner["source"], "version": owner["version"], "package": owner["package"],
-                "copyright": f"{doc}/copyright", "changelog": f"{doc}/changelog.Debian.gz",
-                "purl": purl(os_id, name, owner["version"], [
-                    ("arch", owner["architecture"]), ("distro", distro), ("upstream", owner["source"])]),
-                "supplier": "Organization: " + os_release["NAME"], "homepage": owner["homepage"]}
-    return {"source": owner["source"], "version": owner["version"],
-            "package": "%s %s, built from source" % (owner["source"], owner["version"]),
-            "copyright": owner["dir"] + "/copyright", "changelog": owner["dir"] + "/changelog.Debian.gz",
-            "purl": purl(os_id, owner["source"], owner["version"], [("arch", "source"), ("distro", distro)]),
-            "supplier": "Organization: The sigsend developers", "homepage": ""}
+        name, package = owner["package"].split(":")[0], owner["package"]
+        folder, supplier, homepage = f"/usr/share/doc/{name}", "Organization: " + os_release["NAME"], owner["homepage"]
+        qualifiers = f"arch={owner['architecture']}&distro={distro}&upstream={owner['source']}"
+    else:
+        name, package = owner["source"], "%s %s, built from source" % (owner["source"], owner["version"])
+        folder, supplier, homepage = owner["dir"], "Organization: The sigsend developers", ""
+        qualifiers = f"arch=source&distro={distro}"
+    return {"source": owner["source"], "version": owner["version"], "package": package,
+            "copyright": folder + "/copyright", "changelog": folder + "/changelog.Debian.gz",
+            "purl": f"pkg:deb/{os_release['ID']}/{name}@{owner['version'].replace('+', '%2B')}?{qualifiers}",
+            "supplier": supplier, "homepage": homepage}
 
 
 def works(files, owner_of):
-    """The works that FILES ([(path, member)], paths resolved) come from, in
-    the order first met: each what supplied() says, with "dir", the folder of
-    its first file, and "members", [(name, kind)] in the map's order."""
+    """The works that FILES ([(path, member)]) come from, in the order first met: each what OWNER_OF says,
+    with "dir", the folder of its first file, and "members", [(name, kind)] in the map's order."""
     found = {}
     for path, member in files:
         work = owner_of(path)
@@ -78,25 +61,15 @@ def sed_ranges(text, start, end):
     return "\n".join(out).rstrip("\n")
 
 
-def first_copyright(text):
-    """The holders that a copyright file's first Copyright field names, one a line."""
-    found = re.search(r"^Copyright:[ \t]*([^\n]*(\n[ \t][^\n]*)*)", text, re.M)
-    if not found:
-        return ""
-    return "\n".join(line.lstrip(" \t") for line in found.group(1).split("\n")).rstrip("\n")
-
-
 def musl(work, text):
-    """musl's facts, from its copyright file TEXT: each member's licence
-    from the stanza that covers the file it was built from, for musl's name
-    of the architecture (arm, x86_64, powerpc64), which names its folder."""
-    arch = os.path.basename(work["dir"]).split("-")[0]
-    arch = arch[:-2] if arch.endswith("le") else arch
+    """musl's facts, from its copyright file TEXT, for musl's name of the architecture (arm, x86_64,
+    powerpc64), which names its folder."""
+    arch = re.sub(r"le$", "", os.path.basename(work["dir"]).split("-")[0])
     covered = licences.covering(text, work["members"], arch)
     terms = [group["license"] for group in covered if group["license"] != "public-domain"]
-    spdx = [licences.spdx(group["license"]) for group in covered]
     upstream = re.sub(r"-[^-]*$", "", work["version"].split(":", 1)[-1])
-    made = first_copyright(text)
+    # The holders that the first Copyright field names, one a line.
+    made = "\n".join(line.lstrip(" \t") for line in licences.field(text, "Copyright").split("\n")).rstrip("\n")
     if not made:
         raise ValueError(f"{work['copyright']} names no copyright holder")
     said = "; ".join(
@@ -111,7 +84,7 @@ def musl(work, text):
     return {"name": "musl", "version": work["version"], "upstream": upstream,
             "originator": "Organization: musl",
             "cpe": f"cpe:2.3:a:musl-libc:musl:{upstream}:*:*:*:*:*:*:*",
-            "spdx": [s for s in spdx if s], "debian": terms,
+            "spdx": [s for s in (licences.spdx(g["license"]) for g in covered) if s], "debian": terms,
             "standalone": [licences.licence_paragraph(text, t) for t in terms if t != "MIT"],
             "made": made, "said": ". By its copyright file: " + said,
             "notice": "musl, the C library, under the licences that its copyright file gives:\n\n" + text,
@@ -120,8 +93,7 @@ def musl(work, text):
 
 
 def gcc_runtime(work, text, gcc, gpl):
-    """GCC's runtime's facts, from the copyright file TEXT of Debian's GCC,
-    the compiler's version GCC and the text of the GPL version 3."""
+    """GCC's runtime's facts, from the copyright file TEXT of Debian's GCC."""
     fsf = sed_ranges(text, r"^GCC is Copyright", r"^$")
     exception = sed_ranges(text, r"^GCC RUNTIME LIBRARY EXCEPTION$",
                            r"requirements of the license of GCC\.$")
@@ -142,10 +114,7 @@ def gcc_runtime(work, text, gcc, gpl):
 
 
 def describe(work, copyright_text, gcc, gpl):
-    """A work's facts for the notices and the SBOM: work's own, plus name,
-    upstream, originator, cpe, its licences in SPDX's terms and Debian's,
-    made (its holders), the comment that says what was linked, and its
-    notice."""
+    """A work's facts for the notices and the SBOM: WORK's own, and what its copyright file says."""
     if work["source"] == "musl":
         facts = musl(work, copyright_text)
     elif re.fullmatch(r"gcc-[0-9].*", work["source"]):
@@ -157,16 +126,12 @@ def describe(work, copyright_text, gcc, gpl):
 
 
 def dpkg_owner(path):
-    """What dpkg says of the package that owns PATH, or, where none does,
-    the file `source` beside it; None where neither says."""
+    """What dpkg says of the package that owns PATH, or, where none does, the file `source` beside it."""
     owner = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
     if owner.returncode == 0:
         package = owner.stdout.split(": ", 1)[0].split(",")[0]
-        fields = subprocess.run(["dpkg-query", "-W", "-f=${source:Package}|${Version}|${Architecture}|"
-                                 "${Homepage}\n", package], capture_output=True, text=True, check=True)
-        source, version, architecture, homepage = fields.stdout.rstrip("\n").split("|")
-        return {"package": package, "source": source, "version": version,
-                "architecture": architecture, "homepage": homepage}
+        fields = base.run(["dpkg-query", "-W", "-f=${source:Package}|${Version}|${Architecture}|${Homepage}", package])
+        return {"package": package, **dict(zip(("source", "version", "architecture", "homepage"), fields.split("|")))}
     beside = os.path.join(os.path.dirname(path), "source")
     if os.path.exists(beside):
         source, version = open(beside).read().split()[:2]

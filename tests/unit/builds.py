@@ -74,7 +74,8 @@ def advisories():
 def documents(arch, **kwargs):
     """All four documents of ARCH's build, by file name."""
     works_ = described(arch, **kwargs)
-    return dict(build.texts(license_text(), works_), **build.sbom_and_vex(works_, facts(arch), advisories()))
+    return dict(build.sbom_and_vex(works_, facts(arch), advisories()), NOTICES=notices.notices(license_text(), works_),
+                copyright=notices.copyright(license_text(), works_))
 
 
 if __name__ == "__main__" and sys.argv[1:] == ["--regenerate"]:

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""The project's identity: read from project() as CMake would, and carried
-by the builds into the release's documents."""
+"""The project's version, read from project() as CMake would, and its
+identity, carried by the builds into the release's documents."""
 import json, os, sys, tempfile, unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -14,22 +14,24 @@ PROJECT = {"name": "sigsend", "version": "1.0.0", "revision": "abc", "homepage":
 
 
 class Project(unittest.TestCase):
-    def test_this_trees_project_call_gives_an_https_homepage_and_a_one_line_description(self):
+    def test_this_trees_project_call_gives_a_numeric_version(self):
         with open(os.path.join(builds.TOP, "CMakeLists.txt")) as f:
-            found = identity.from_cmakelists(f.read())
-        self.assertEqual(identity.checked(found), found)
-        self.assertEqual(found["name"], "sigsend")
+            self.assertRegex(identity.version(f.read()) or "", r"^[0-9]+(\.[0-9]+){0,3}$")
 
-    def test_a_call_over_several_lines_with_comments_parentheses_and_escaped_quotes_is_read_whole(self):
-        text = ('# project(other HOMEPAGE_URL "https://wrong.test")\n'
-                'set(HOMEPAGE_URL "https://wrong.test")\n'
-                'project(sigsend VERSION 1.0.0  # HOMEPAGE_URL "https://wrong.test"\n'
-                '        DESCRIPTION "sends one (\\"1\\") signal; # not a comment"\n'
-                '        HOMEPAGE_URL https://sigsend.test/home/ LANGUAGES CXX)\n')
-        self.assertEqual(identity.from_cmakelists(text),
-                         {"name": "sigsend", "version": "1.0.0", "description": 'sends one ("1") signal; # not a comment',
-                          "homepage": "https://sigsend.test/home/"})
-        self.assertEqual(identity.checked(identity.from_cmakelists(text))["homepage"], "https://sigsend.test/home")
+    def test_a_call_over_several_lines_with_comments_parentheses_and_quotes_gives_its_own_version(self):
+        text = ('# project(other VERSION 9.9)\n'
+                'set(VERSION 8.8)\n'
+                'project(sigsend  # VERSION 7.7 (")\n'
+                '        DESCRIPTION "sends one (\\"1\\") signal; VERSION 6.6 # not a comment"\n'
+                '        VERSION "1.2.3" HOMEPAGE_URL https://sigsend.test/home/ LANGUAGES CXX)\n'
+                'project(later VERSION 5.5)\n')
+        self.assertEqual(identity.version(text), "1.2.3")
+
+    def test_no_project_call_no_version_or_one_that_is_not_numbers_gives_none(self):
+        for text in ("set(VERSION 1.0.0)\n", "project(sigsend LANGUAGES CXX)\n", "project(sigsend VERSION)\n",
+                     "project(sigsend VERSION ${V})\n", "project(sigsend VERSION 1.0.0-rc1)\n"):
+            with self.subTest(text):
+                self.assertIsNone(identity.version(text))
 
     def test_a_homepage_that_is_no_https_url_is_refused(self):
         for url in ("http://sigsend.test", "https://sigsend.test/a b", "", None):

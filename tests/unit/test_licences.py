@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The sigsend developers
-"""Debian's licence names against SPDX's, and which stanza of a copyright
+"""Debian's licence names as SPDX's, and which stanza of a copyright
 file covers a linked member."""
 import os, sys, unittest
 sys.dont_write_bytecode = True
@@ -13,13 +13,11 @@ MUSL = builds.fixture("musl.copyright")
 
 
 class Names(unittest.TestCase):
-    def test_debian_short_names_and_spdx_identifiers_map_both_ways(self):
+    def test_debian_short_names_give_spdx_identifiers(self):
         for debian, spdx in [("MIT", "MIT"), ("BSD-2-clause", "BSD-2-Clause"), ("BSD-3-clause", "BSD-3-Clause"),
                              ("GPL-3+ with GCC-exception-3.1 exception", "GPL-3.0-or-later WITH GCC-exception-3.1")]:
             with self.subTest(debian):
                 self.assertEqual(licences.spdx(debian), spdx)
-                self.assertEqual(licences.debian(spdx), debian)
-        self.assertEqual(licences.debian("MIT AND BSD-2-Clause"), "MIT and BSD-2-clause")
 
     def test_the_public_domain_is_no_licence(self):
         self.assertIsNone(licences.spdx("public-domain"))

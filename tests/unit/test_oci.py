@@ -85,14 +85,14 @@ class Layout(unittest.TestCase):
             self.assertFalse(os.path.exists(archive))
 
     def test_a_config_names_the_uncompressed_layers_digest_in_bytes_that_never_change(self):
-        self.assertEqual(oci.config(CREATED, oci.platform("linux/amd64"), "sha256:00", {"k": "v"}),
-                         b'{"created":"2026-12-11T00:00:00Z","architecture":"amd64","os":"linux",'
-                         b'"config":{"Entrypoint":["/sigsend"],"Labels":{"k":"v"}},'
-                         b'"rootfs":{"type":"layers","diff_ids":["sha256:00"]}}\n')
         index = load(self.files, json.loads(self.files["index.json"])["manifests"][0])
-        config = load(self.files, load(self.files, index["manifests"][0])["config"])
-        self.assertEqual(config["rootfs"]["diff_ids"], ["sha256:" + hashlib.sha256(b"amd64 tar").hexdigest()])
-
+        manifest = load(self.files, index["manifests"][0])
+        labels = json.dumps(manifest["annotations"], separators=(",", ":")).encode()
+        self.assertEqual(self.files["blobs/sha256/" + manifest["config"]["digest"][7:]],
+                         b'{"created":"2026-12-11T00:00:00Z","architecture":"amd64","os":"linux",'
+                         b'"config":{"Entrypoint":["/sigsend"],"Labels":' + labels + b'},'
+                         b'"rootfs":{"type":"layers","diff_ids":["sha256:'
+                         + hashlib.sha256(b"amd64 tar").hexdigest().encode() + b'"]}}\n')
 
 if __name__ == "__main__":
     unittest.main()

@@ -33,17 +33,36 @@ def add(archive, name, data):
     archive.addfile(member, io.BytesIO(data))
 
 
+def image(folder, platforms, spoil=False, source="https://publisher.example/sigsend"):
+    """An image archive in FOLDER of one index, annotated with SOURCE, over PLATFORMS: its path, the index's
+    digest and the manifests'."""
+    path = os.path.join(folder, "sigsend-1.0.0.oci.tar")
+    with tarfile.open(path, "w") as archive:
+        def blob(document):
+            data = json.dumps(document).encode()
+            digest = hashlib.sha256(data).hexdigest()
+            add(archive, f"blobs/sha256/{digest}", data + (b" " if spoil else b""))
+            return "sha256:" + digest
+        manifests = [{"digest": blob({"schemaVersion": 2, "for": p}), "platform": dict(
+            zip(("os", "architecture", "variant"), p.split("/")))} for p in platforms]
+        index = blob({"schemaVersion": 2, "manifests": manifests,
+                      "annotations": {"org.opencontainers.image.source": source}})
+        add(archive, "index.json", json.dumps({"manifests": [
+            {"mediaType": "application/vnd.oci.image.index.v1+json", "digest": index}]}).encode())
+    return path, index, [m["digest"] for m in manifests]
+
+
 class Release(unittest.TestCase):
-    """A folder with the fixture buildinfo and a tarball that it lists."""
+    """A folder with the fixture buildinfo, a tarball that it lists and an image archive."""
 
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
 
-    def release(self, cmakelists=b"project(sigsend VERSION 1.0.0 LANGUAGES CXX)\n", listed=True):
+    def release(self, listed=True, **source):
         tarball = os.path.join(self.folder.name, "sigsend-1.0.0.tar.gz")
         with tarfile.open(tarball, "w:gz") as archive:
-            add(archive, "sigsend-1.0.0/CMakeLists.txt", cmakelists)
+            add(archive, "sigsend-1.0.0/CMakeLists.txt", b"project(sigsend VERSION 1.0.0 LANGUAGES CXX)\n")
         with open(tarball, "rb") as file:
             data = file.read()
         with open(FIXTURE, encoding="utf-8") as file:
@@ -54,13 +73,11 @@ class Release(unittest.TestCase):
         info = os.path.join(self.folder.name, "sigsend-1.0.0.buildinfo")
         with open(info, "w", encoding="utf-8") as file:
             file.write(text)
-        return info, tarball, hashlib.sha256(data).hexdigest()
+        return info, tarball, image(self.folder.name, ["linux/amd64"], **source)[0], hashlib.sha256(data).hexdigest()
 
     def test_the_predicate_names_the_source_its_commit_tarball_buildinfo_and_builder(self):
-        # The build type is the homepage that the tarball's own project() gives.
-        info, tarball, sha = self.release(b'project(sigsend VERSION 1.0.0 DESCRIPTION "d"\n'
-                                          b'        HOMEPAGE_URL "https://publisher.example/sigsend" LANGUAGES CXX)\n')
-        made = provenance.make(info, tarball, ROWS)
+        info, tarball, archive, sha = self.release()
+        made = provenance.make(info, tarball, archive, ROWS)
         definition = made["buildDefinition"]
         self.assertEqual(definition["buildType"], "https://publisher.example/sigsend/docs/build-type.md")
         self.assertEqual(made["runDetails"]["builder"]["id"],
@@ -78,8 +95,8 @@ class Release(unittest.TestCase):
             {"name": "sigsend-1.0.0.buildinfo", "digest": {"sha256": info_sha}}])
 
     def test_every_package_of_the_root_is_one_purl_foreign_ones_with_their_architecture(self):
-        info, tarball, _ = self.release()
-        purls = [d["uri"] for d in provenance.make(info, tarball, ROWS)["buildDefinition"]["resolvedDependencies"][2:]]
+        info, tarball, archive, _ = self.release()
+        purls = [d["uri"] for d in provenance.make(info, tarball, archive, ROWS)["buildDefinition"]["resolvedDependencies"][2:]]
         with open(FIXTURE, encoding="utf-8") as file:
             listed = re.findall(r"(?m)^ (\S+) \(= (\S+)\),?$", file.read())
         self.assertEqual(len(purls), len(listed))
@@ -94,8 +111,8 @@ class Release(unittest.TestCase):
                          "pkg:deb/debian/libstdc%2B%2B6@14.2.0-19%2Bb1?arch=armhf")
 
     def test_every_field_is_one_of_slsa_v1s_which_cosign_keeps(self):
-        info, tarball, _ = self.release()
-        made = provenance.make(info, tarball, ROWS)
+        info, tarball, archive, _ = self.release()
+        made = provenance.make(info, tarball, archive, ROWS)
         self.assertLessEqual(set(made), SLSA[""])
         self.assertLessEqual(set(made["buildDefinition"]), SLSA["buildDefinition"])
         self.assertLessEqual(set(made["runDetails"]), SLSA["runDetails"])
@@ -103,35 +120,26 @@ class Release(unittest.TestCase):
         for resource in made["buildDefinition"]["resolvedDependencies"]:
             self.assertLessEqual(set(resource), SLSA["resource"])
 
-    def test_the_homepage_is_the_one_the_releases_own_source_names(self):
-        info, tarball, _ = self.release(
-            b'project(sigsend VERSION 1.0.0 HOMEPAGE_URL "https://sigsend.example.net/" LANGUAGES CXX)\n')
-        made = provenance.make(info, tarball, ROWS)
+    def test_the_homepage_is_the_one_the_image_index_names_and_one_that_is_no_https_url_is_refused(self):
+        info, tarball, archive, _ = self.release(source="https://sigsend.example.net/")
+        made = provenance.make(info, tarball, archive, ROWS)
         self.assertEqual(made["buildDefinition"]["buildType"], "https://sigsend.example.net/docs/build-type.md")
+        for source in ("http://sigsend.example.net", None):
+            info, tarball, archive, _ = self.release(source=source)
+            with self.subTest(source), self.assertRaisesRegex(ValueError, "is no https URL"):
+                provenance.make(info, tarball, archive, ROWS)
 
     def test_a_tarball_that_the_buildinfo_does_not_list_is_refused(self):
-        info, tarball, _ = self.release(listed=False)
+        info, tarball, archive, _ = self.release(listed=False)
         with self.assertRaisesRegex(ValueError, "does not list sigsend-1.0.0.tar.gz"):
-            provenance.make(info, tarball, ROWS)
+            provenance.make(info, tarball, archive, ROWS)
 
 
 class Manifests(unittest.TestCase):
     def archive(self, platforms, spoil=False):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
-        path = os.path.join(folder.name, "image.oci.tar")
-        with tarfile.open(path, "w") as archive:
-            def blob(document):
-                data = json.dumps(document).encode()
-                digest = hashlib.sha256(data).hexdigest()
-                add(archive, f"blobs/sha256/{digest}", data + (b" " if spoil else b""))
-                return "sha256:" + digest
-            manifests = [{"digest": blob({"schemaVersion": 2, "for": p}), "platform": dict(
-                zip(("os", "architecture", "variant"), p.split("/")))} for p in platforms]
-            index = blob({"schemaVersion": 2, "manifests": manifests})
-            add(archive, "index.json", json.dumps({"manifests": [
-                {"mediaType": "application/vnd.oci.image.index.v1+json", "digest": index}]}).encode())
-        return path, index, [m["digest"] for m in manifests]
+        return image(folder.name, platforms, spoil)
 
     def test_the_index_then_each_platform_with_its_digest(self):
         path, index, digests = self.archive(["linux/amd64", "linux/arm/v7"])

@@ -34,7 +34,8 @@ def image(*platforms):
         config = blob({"os": os_, "architecture": architecture, "rootfs": {"type": "layers", "diff_ids": []}})
         manifests.append({"mediaType": "application/vnd.oci.image.manifest.v1+json", "platform": {
             "os": os_, "architecture": architecture}, **blob({"schemaVersion": 2, "config": config, "layers": []})})
-    index = blob({"schemaVersion": 2, "manifests": manifests})
+    index = blob({"schemaVersion": 2, "manifests": manifests,
+                  "annotations": {"org.opencontainers.image.source": "https://sigsend.test"}})
     top = {"schemaVersion": 2, "manifests": [{"mediaType": "application/vnd.oci.image.index.v1+json", **index}]}
     return tar({"oci-layout": b'{"imageLayoutVersion":"1.0.0"}', "index.json": json.dumps(top).encode(), **blobs})
 
@@ -73,8 +74,10 @@ class Plan(unittest.TestCase):
             ("cyclonedx", "sigsend-1.0.0-linux-arm64.cdx.json", platforms[1][1]),
             ("openvex", "sigsend-1.0.0.openvex.json", index), ("slsaprovenance1", "provenance.json", index)])
         with open(attestations[-1][1], encoding="utf-8") as file:
-            self.assertEqual(json.load(file)["buildDefinition"]["externalParameters"]["source"]["gitCommit"],
-                             "eab5e083561b344362bcf802a432e3179fa49b6d")
+            definition = json.load(file)["buildDefinition"]
+        self.assertEqual(definition["externalParameters"]["source"]["gitCommit"], "eab5e083561b344362bcf802a432e3179fa49b6d")
+        # Under the homepage that the image's index names.
+        self.assertEqual(definition["buildType"], "https://sigsend.test/docs/build-type.md")
         self.assertTrue(all(path.startswith(os.path.dirname(archive)) for _, path, _ in attestations))
 
     def test_an_unlisted_image_or_vex_is_refused_even_where_the_folder_has_one(self):
